@@ -170,8 +170,8 @@ bool ValidaSituacaoTributariaIPI(const QString& CST, bool Valida, TCustomEdit& A
   auto q = NovaQuery();
   q->SQL().Add(QStringLiteral("SELECT st.operacao, st.codigo_tipo_tributacao, nvl(st.tributado_aliquota_zero,0) tributado_aliquota_zero"));
   q->SQL().Add(QStringLiteral("  FROM tavro_fis.situacao_tributaria_ipi st"));
-  q->SQL().Add(QStringLiteral(" WHERE st.codigo_situacao_tributaria = :codigo_situacao_tributaria"));
-  q->ParamByName(QStringLiteral("codigo_situacao_tributaria")).SetAsString(CST);
+  q->SQL().Add(QStringLiteral(" WHERE st.codigo_situacao_ipi = :codigo_situacao_ipi"));
+  q->ParamByName(QStringLiteral("codigo_situacao_ipi")).SetAsString(CST);
   q->Open();
   if (q->IsEmpty()) {
     Erro(QStringLiteral("Código Situação Tributária de IPI não cadastrado. Por Favor verifique!"));
@@ -209,8 +209,8 @@ bool ValidaSituacaoTributariaPisCofins(const QString& CST, bool Valida, TCustomE
   auto q = NovaQuery();
   q->SQL().Add(QStringLiteral("SELECT st.operacao, st.codigo_tipo_tributacao, nvl(st.tributado_aliquota_zero,0) tributado_aliquota_zero"));
   q->SQL().Add(QStringLiteral("  FROM tavro_fis.situacao_tributaria_pis_cofins st"));
-  q->SQL().Add(QStringLiteral(" WHERE st.codigo_situacao_tributaria = :codigo_situacao_tributaria"));
-  q->ParamByName(QStringLiteral("codigo_situacao_tributaria")).SetAsString(CST);
+  q->SQL().Add(QStringLiteral(" WHERE st.codigo_situacao_pis_cofins = :codigo_situacao_pis_cofins"));
+  q->ParamByName(QStringLiteral("codigo_situacao_pis_cofins")).SetAsString(CST);
   q->Open();
   if (q->IsEmpty()) {
     Erro(QStringLiteral("Código Situação Tributária de PIS/Cofins não cadastrado. Por Favor verifique!"));
@@ -287,9 +287,9 @@ bool ValidaPisCofinsPessoaFisica(const QString& CST, double Fornecedor) {
   q->SQL().Add(QStringLiteral("  FROM tavro_mat.fornecedor f, tavro_ven.entidade e, tavro_fis.situacao_tributaria_pis_cofins st"));
   q->SQL().Add(QStringLiteral(" WHERE e.id_entidade = f.id_entidade"));
   q->SQL().Add(QStringLiteral("   AND f.codigo_fornecedor = :codigo_fornecedor"));
-  q->SQL().Add(QStringLiteral("   AND st.codigo_situacao_tributaria = :codigo_situacao_tributaria"));
+  q->SQL().Add(QStringLiteral("   AND st.codigo_situacao_pis_cofins = :codigo_situacao_pis_cofins"));
   q->ParamByName(QStringLiteral("codigo_fornecedor")).SetAsFloat(Fornecedor);
-  q->ParamByName(QStringLiteral("codigo_situacao_tributaria")).SetAsString(CST);
+  q->ParamByName(QStringLiteral("codigo_situacao_pis_cofins")).SetAsString(CST);
   q->Open();
   if (q->IsEmpty() || q->Fields()[0]->AsString() != QLatin1String("F")) return true;
   if (q->Fields()[1]->AsFloat() != 0) return true;

@@ -34,8 +34,6 @@ TF_NotasEntrada* F_NotasEntrada = nullptr;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
-
 std::unique_ptr<TQuery> Consulta(const QString& sql) {
   auto q = std::make_unique<TQuery>();
   q->SetDatabaseName(QStringLiteral("Data_Base"));
@@ -530,8 +528,9 @@ void TF_NotasEntrada::b_executaClick(TObject*) {
   qryGrid->Open();
 }
 
+// A grid whose filter row hides the current row shows the user no invoice: it counts as empty.
 bool TF_NotasEntrada::LocalizaSelecionada() {
-  if (!qryGrid->Active() || qryGrid->IsEmpty()) return false;
+  if (!qryGrid->Active() || qryGrid->IsEmpty() || !LinhaVisivel()) return false;
   return Q_Nota_Entrada->Locate(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"),
                                 qryGrid->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value());
 }
@@ -849,16 +848,13 @@ void TF_NotasEntrada::BtneDocClick(TObject*) {
 }
 
 void TF_NotasEntrada::btnCartaCorrecaoClick(TObject*) {
-  LocalizaSelecionada();
+  // Letters are written for the invoice the user chose in the list, never for one it does not show.
+  if (!LocalizaSelecionada()) return;
   short qtde = 0;
   {
     std::unique_ptr<TF_CartaCorrecaoEletronica> lista;
     if (ObterMensageiro(EmpresaDoFiltro()) != QLatin1String("M")) lista = CriarListaCCeComponentes(Application);
     else lista = std::make_unique<TF_CartaCorrecaoEletronica>(Application);
-    if (!lista) {
-      MessageDlg(kNaoInstalada, mtInformation, mbOK);
-      return;
-    }
     // An NF-e that is not authorised ends here, silently, after the list's warning.
     lista->gerenciarCCE(MainTable->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), qtde);
   }
@@ -866,10 +862,10 @@ void TF_NotasEntrada::btnCartaCorrecaoClick(TObject*) {
     MainTable->Edit();
     MainTable->FieldByName(QStringLiteral("CCE"))->SetAsInteger(qtde);
     MainTable->Post();
-  } catch (const EAbort&) {
-    throw;
   } catch (const Exception& e) {
-    Application->MessageBox(QStringLiteral("Problemas ao atualizar a quantidade de CCe´s!\r") + e.Message(),
+    // A check that refused the post silently has told the user why already: its line stays empty.
+    const QString motivo = dynamic_cast<const EAbort*>(&e) ? QString() : e.Message();
+    Application->MessageBox(QStringLiteral("Problemas ao atualizar a quantidade de CCe´s!\r") + motivo,
                             QStringLiteral("Atenção"), MB_OK | MB_ICONWARNING);
   }
 }
@@ -884,9 +880,8 @@ void TF_NotasEntrada::btnEventosClick(TObject*) {
 }
 
 void TF_NotasEntrada::btnHistoricoClick(TObject*) {
-  const Variant nota = qryGrid->Active() && !qryGrid->IsEmpty()
-                           ? qryGrid->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value()
-                           : Variant(0);
+  const bool mostra = qryGrid->Active() && !qryGrid->IsEmpty() && LinhaVisivel();
+  const Variant nota = mostra ? qryGrid->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))->Value() : Variant(0);
   if (PossuiHistorico(nota)) {
     LocalizaSelecionada();
     struct Libera {

@@ -114,8 +114,8 @@ public:
   static QString TextoConsulta();
 
 private:
-  // Puts Q_Nota_Entrada on the grid row's invoice (when the grid has rows).
-  // Puts the main query on the list's invoice; false when the list shows none.
+  // Puts the main query on the list's invoice; false when the list shows none (no row, or the
+  // filter row hides the current one).
   bool LocalizaSelecionada();
   bool LinhaVisivel() const;
   int ContarSelecionadas();

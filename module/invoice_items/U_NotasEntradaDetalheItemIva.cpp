@@ -53,7 +53,7 @@ void TF::DBEditRubroExit(TObject*) {
   if (!codigo.trimmed().isEmpty())
     Escreve(MainTable, "DESCRICAO_SITUACAO_TRIBUTARIA",
             BuscaValorCampo(QStringLiteral("Tavro_fis.Situacao_tributaria"),
-                            QStringLiteral("descricao_situacao_tributaria"), QStringLiteral("codigo_situacao_tributaria"),
+                            QStringLiteral("descricao"), QStringLiteral("codigo_situacao_tributaria"),
                             QString(), codigo.trimmed()));
   if (DBEditRubro->Text().isEmpty()) {
     MessageDlg(QStringLiteral("Informe uma situação tributária válida"), mtError, mbOK);

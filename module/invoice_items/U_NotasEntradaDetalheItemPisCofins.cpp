@@ -34,7 +34,7 @@ QString Digitos(const QString& texto) {
 void TF_NotasEntradaDetalheItem::CaixasPisCofinsPorCodigo(bool desabilita) {
   auto q = Consulta(QStringLiteral(
       "SELECT /*PRG# 6775*/ CODIGO_TIPO_TRIBUTACAO, NVL(INCIDE_CUSTO_MEDIO, 0) INCIDE_CUSTO_MEDIO\n"
-      "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"));
+      "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo"));
   q->ParamByName(QStringLiteral("codigo")).SetAsFloat(StrToFloatDef(DBEdit51->Text(), -1));
   q->Open();
   if (q->IsEmpty()) return;
@@ -70,7 +70,7 @@ void TF_NotasEntradaDetalheItem::PadroesPisCofins(bool mudou, const std::functio
                            "       TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS ST, TAVRO_FIS.OBSERVACAO_PIS_COFINS OB,\n"
                            "       TAVRO_MAT.NATUREZA_OPERACAO NOP\n"
                            " WHERE NR.CODIGO_NATUREZA_RECEITA(+) = PC.CODIGO_NATUREZA_RECEITA\n"
-                           "   AND ST.CODIGO_SITUACAO_TRIBUTARIA(+) = PC.CODIGO_SITUACAO_PIS_COFINS\n"
+                           "   AND ST.CODIGO_SITUACAO_PIS_COFINS(+) = PC.CODIGO_SITUACAO_PIS_COFINS\n"
                            "   AND OB.CODIGO_OBSERVACAO(+) = PC.CODIGO_OBSERVACAO\n"
                            "   AND NOP.CODIGO_NATUREZA_OPERACAO = PC.CODIGO_NATUREZA_OPERACAO\n"
                            "   AND PC.ID_CLASSIFICACAO_FISCAL = :id_classificacao_fiscal\n"
@@ -105,7 +105,7 @@ void TF_NotasEntradaDetalheItem::PadroesPisCofins(bool mudou, const std::functio
       "       NVL(ST.DEDUZ_ICMS_BASE_PIS, 0) DEDUZ_ICMS_BASE_PIS, NVL(ST.DEDUZ_ICMS_BASE_COFINS, 0) DEDUZ_ICMS_BASE_COFINS,\n"
       "       NVL(ST.DEDUZ_FECP_BASE_PIS, 0) DEDUZ_FECP_BASE_PIS, NVL(ST.DEDUZ_FECP_BASE_COFINS, 0) DEDUZ_FECP_BASE_COFINS\n"
       "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS ST, TAVRO_FIS.EMPRESA E\n"
-      " WHERE ST.CODIGO_SITUACAO_TRIBUTARIA = :codigo AND E.CODIGO_EMPRESA = :codigo_empresa"));
+      " WHERE ST.CODIGO_SITUACAO_PIS_COFINS = :codigo AND E.CODIGO_EMPRESA = :codigo_empresa"));
   q->ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
   q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(ValorNota("CODIGO_EMPRESA"));
   q->Open();

@@ -35,10 +35,9 @@ double NumeroNota(const char* nome) {
 }
 
 // Tax type of a code in one of the registers; a code without a row reads as type 0.
-int TipoTributacao(const QString& tabela, const QString& codigo) {
+int TipoTributacao(const QString& tabela, const QString& chave, const QString& codigo) {
   if (codigo.trimmed().isEmpty()) return 0;
-  return Inteiro(BuscaValorCampo(tabela, QStringLiteral("codigo_tipo_tributacao"),
-                                 QStringLiteral("codigo_situacao_tributaria"), QString(), codigo));
+  return Inteiro(BuscaValorCampo(tabela, QStringLiteral("codigo_tipo_tributacao"), chave, QString(), codigo));
 }
 
 }  // namespace
@@ -70,8 +69,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(
     V_Diferimento = col(3);
     V_CodigoSituacaoTributaria = situacao_icms;
   }
-  const int tipi = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"), situacao_ipi);
-  const int tpc = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"), situacao_pis_cofins);
+  const int tipi = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
+                                   QStringLiteral("codigo_situacao_ipi"), situacao_ipi);
+  const int tpc = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
+                                  QStringLiteral("codigo_situacao_pis_cofins"), situacao_pis_cofins);
   // 2
   V_TributacaoMonofasica = TributacaoMonofasica(situacao_icms);
   // 3. DIFAL edits by where the CFOP comes from.
@@ -263,7 +264,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(TObject*) {
       return BuscaValorCampo(QStringLiteral("Tavro_fis.Situacao_tributaria"), QString::fromLatin1(coluna),
                              QStringLiteral("codigo_situacao_tributaria"), QString(), sit_trib_New);
     };
-    Escreve(MainTable, "DESCRICAO_SITUACAO_TRIBUTARIA", busca("descricao_situacao_tributaria"));
+    Escreve(MainTable, "DESCRICAO_SITUACAO_TRIBUTARIA", busca("descricao"));
     V_CodigoTipoTributacao = Inteiro(busca("codigo_tipo_tributacao"));
   }
   if (DBEdit23->Text().isEmpty()) {
@@ -307,8 +308,8 @@ void TF_NotasEntradaDetalheItem::DBEdit38Enter(TObject*) { sitTribIPIOld = Texto
 void TF_NotasEntradaDetalheItem::SpeedButton11Click(TObject*) {
   Foca(DBEdit38);
   Escolhido(MainTable, DBEdit38,
-            F_PesquisaGlobal5->Open(QStringLiteral("SELECT /*PRG #1757*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\",\n"
-                                                   "       CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
+            F_PesquisaGlobal5->Open(QStringLiteral("SELECT /*PRG #1757*/ DESCRICAO \"Descrição\",\n"
+                                                   "       CODIGO_SITUACAO_IPI \"Código\"\n"
                                                    "  FROM TAVRO_FIS.Situacao_Tributaria_ipi WHERE OPERACAO = 'E'\n"
                                                    " ORDER BY 1"),
                                     2, 1, 1, pgWordSearch));
@@ -329,7 +330,7 @@ void TF_NotasEntradaDetalheItem::DBEdit38Exit(TObject*) {
   }
   Escreve(MainTable, "DESCRICAO_SITUACAO_IPI",
           BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
-                          QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"), QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"),
+                          QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_SITUACAO_IPI"),
                           QString(), sitTribIPINew));
   Recalculo r;
   r.baseIpi = mudou;
@@ -344,8 +345,8 @@ void TF_NotasEntradaDetalheItem::DBEdit51Enter(TObject*) {
 void TF_NotasEntradaDetalheItem::b_sit_pis_cofinsClick(TObject*) {
   Foca(DBEdit51);
   Escolhido(MainTable, DBEdit51,
-            F_PesquisaGlobal5->Open(QStringLiteral("SELECT /*PRG# 6775*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\",\n"
-                                                   "       DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\"\n"
+            F_PesquisaGlobal5->Open(QStringLiteral("SELECT /*PRG# 6775*/ CODIGO_SITUACAO_PIS_COFINS \"Código\",\n"
+                                                   "       DESCRICAO \"Descrição\"\n"
                                                    "  FROM tavro_fis.situacao_tributaria_pis_cofins WHERE operacao = 'E'\n"
                                                    " ORDER BY 1"),
                                     1, 2, 1, pgWordSearch));
@@ -371,7 +372,7 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit(TObject*) {
   // Null for a code that is not one of entries.
   Escreve(MainTable, "DESCRICAO_SITUACAO_PIS_COFINS",
           BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
-                          QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"), QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"),
+                          QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_SITUACAO_PIS_COFINS"),
                           QStringLiteral(" OPERACAO = 'E' "), sit_trib_pis_cofins_new));
   Recalculo r;
   r.basePisCofins = mudou;

@@ -36,7 +36,7 @@ inline TTabSheet* Pagina(TComponent* dono, TPageControl* pc, const char* nome, c
 
 // The search of the ICMS situation codes (the ICMS page's code and the IVA page's heading).
 inline const QString kPesquisaSituacaoIcms = QStringLiteral(
-    "SELECT /*PRG# 6775*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\",\n"
+    "SELECT /*PRG# 6775*/ DESCRICAO \"Descrição\",\n"
     "       CODIGO_SITUACAO_TRIBUTARIA \"Código\"\n"
     "  FROM TAVRO_FIS.Situacao_Tributaria ORDER BY 1");
 

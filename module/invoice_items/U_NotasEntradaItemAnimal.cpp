@@ -24,9 +24,9 @@ TSpeedButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, TWinCo
 }
 
 // The tax type of a code in a register; an unknown code reads as 0.
-int TipoTributacao(const QString& tabela, const QString& codigo) {
+int TipoTributacao(const QString& tabela, const QString& chave, const QString& codigo) {
   auto q = Consulta(QStringLiteral("SELECT /*PRG #6775*/ CODIGO_TIPO_TRIBUTACAO FROM ") + tabela +
-                    QStringLiteral(" WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"));
+                    QStringLiteral(" WHERE ") + chave + QStringLiteral(" = :codigo"));
   q->ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
   q->Open();
   return q->IsEmpty() || q->Fields()[0]->IsNull() ? 0 : q->Fields()[0]->AsInteger();
@@ -257,8 +257,10 @@ void TF::verifica_situacao(const QString& situacao_icms, const QString& situacao
   icms->Open();
   const auto le = [&icms](int i) { return icms->IsEmpty() || icms->Fields()[i]->IsNull() ? 0 : icms->Fields()[i]->AsInteger(); };
   const int tipoIcms = le(0), tipoReducao = le(2), diferimento = le(3);
-  const int tipoIpi = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"), situacao_ipi);
-  const int tipoPis = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"), situacao_pis_cofins);
+  const int tipoIpi = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
+                                     QStringLiteral("CODIGO_SITUACAO_IPI"), situacao_ipi);
+  const int tipoPis = TipoTributacao(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
+                                     QStringLiteral("CODIGO_SITUACAO_PIS_COFINS"), situacao_pis_cofins);
 
   PoeEmEdicao();
   const auto poe = [this](const char* nome, double v) { Campo(nome)->SetAsFloat(v); };
@@ -403,7 +405,7 @@ void TF::DBEdit20Exit(TObject*) {
   codigo_situacao_tributaria_new = Texto("CODIGO_SITUACAO_TRIBUTARIA").trimmed();
   if (codigo_situacao_tributaria_new != codigo_situacao_tributaria_old && !codigo_situacao_tributaria_new.isEmpty()) {
     const Variant d = BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA"),
-                                      QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
+                                      QStringLiteral("DESCRICAO"),
                                       QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(),
                                       codigo_situacao_tributaria_new);
     PoeEmEdicao();
@@ -422,8 +424,8 @@ void TF::DBEdit20Exit(TObject*) {
 void TF::b_STributariaClick(TObject*) {
   Foca(DBEdit20);
   const Variant v = F_PesquisaGlobal5->Open(
-      QStringLiteral("SELECT /*PRG# 6774*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA "
-                     "\"Código\"\n  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA ORDER BY DESCRICAO_SITUACAO_TRIBUTARIA"),
+      QStringLiteral("SELECT /*PRG# 6774*/ DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA "
+                     "\"Código\"\n  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA ORDER BY DESCRICAO"),
       2, 1, 1, pgWordSearch);
   Escolhido(MainTable, DBEdit20, v);
 }
@@ -442,8 +444,8 @@ void TF::DBEdit38Exit(TObject*) {
   const QString codigo = Texto("SITUACAO_TRIBUTARIA_IPI").trimmed();
   if (codigo.isEmpty()) return;
   const Variant d = BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
-                                    QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
-                                    QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QStringLiteral("OPERACAO = 'E'"), codigo);
+                                    QStringLiteral("DESCRICAO"),
+                                    QStringLiteral("CODIGO_SITUACAO_IPI"), QStringLiteral("OPERACAO = 'E'"), codigo);
   if (VarIsNull(d)) {
     MessageDlg(kInvalida, mtError, mbOK);
     Foca(DBEdit38);
@@ -457,8 +459,8 @@ void TF::DBEdit38Exit(TObject*) {
 void TF::b_pesquisa_st_ipiClick(TObject*) {
   Foca(DBEdit38);
   const Variant v = F_PesquisaGlobal5->Open(
-      QStringLiteral("SELECT /*PRG# 6774*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA "
-                     "\"Código\"\n  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI ORDER BY DESCRICAO_SITUACAO_TRIBUTARIA"),
+      QStringLiteral("SELECT /*PRG# 6774*/ DESCRICAO \"Descrição\", CODIGO_SITUACAO_IPI "
+                     "\"Código\"\n  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI ORDER BY DESCRICAO"),
       2, 1, 1, pgWordSearch);
   Escolhido(MainTable, DBEdit38, v);
 }
@@ -501,8 +503,8 @@ void TF::DBEdit51Exit(TObject*) {
   }
   Campo("DESCRICAO_SITUACAO_PIS_COFINS")
       ->SetValue(BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
-                                 QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
-                                 QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QStringLiteral("OPERACAO = 'E'"), codigo));
+                                 QStringLiteral("DESCRICAO"),
+                                 QStringLiteral("CODIGO_SITUACAO_PIS_COFINS"), QStringLiteral("OPERACAO = 'E'"), codigo));
   sit_trib_pis_cofins_new = codigo;
   if (sit_trib_pis_cofins_new == sit_trib_pis_cofins_old) return;
   auto q = Consulta(QStringLiteral(
@@ -512,7 +514,7 @@ void TF::DBEdit51Exit(TObject*) {
       "       CASE WHEN NVL(E.INCIDENCIA_TRIB_PIS_COFINS, 1) = 1 THEN S.ALIQ_COFINS_NAO_CUMULATIVO\n"
       "            ELSE S.ALIQ_COFINS_CUMULATIVO END ALIQ_COFINS_DEFAULT\n"
       "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S, TAVRO_FIS.EMPRESA E\n"
-      " WHERE S.CODIGO_SITUACAO_TRIBUTARIA = :codigo AND E.CODIGO_EMPRESA = :codigo_empresa"));
+      " WHERE S.CODIGO_SITUACAO_PIS_COFINS = :codigo AND E.CODIGO_EMPRESA = :codigo_empresa"));
   q->ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
   q->ParamByName(QStringLiteral("codigo_empresa")).SetValue(ValorNota("CODIGO_EMPRESA"));
   q->Open();
@@ -526,8 +528,8 @@ void TF::b_sit_pis_cofinsClick(TObject*) {
   Foca(DBEdit51);
   Escolhido(MainTable, DBEdit51,
             LinhaPesquisa(QStringLiteral(
-                "SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\"\n"
-                "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_TRIBUTARIA")));
+                "SELECT /*PRG# 6774*/ CODIGO_SITUACAO_PIS_COFINS \"Código\", DESCRICAO \"Descrição\"\n"
+                "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_PIS_COFINS")));
 }
 
 // A base or rate changed since the row was read recomputes all, the base back to the total too.

@@ -538,10 +538,10 @@ void TF::VerificaSituacaoDevolucao(const QString& icms, const QString& ipi, cons
     }
   }
   t.ipi = TipoDe(QStringLiteral("SELECT /*PRG# 8732*/ codigo_tipo_tributacao FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI "
-                                "WHERE codigo_situacao_tributaria = :cst"),
+                                "WHERE codigo_situacao_ipi = :cst"),
                  ipi);
   t.pis = TipoDe(QStringLiteral("SELECT /*PRG# 8732*/ codigo_tipo_tributacao FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
-                                "WHERE codigo_situacao_tributaria = :cst"),
+                                "WHERE codigo_situacao_pis_cofins = :cst"),
                  pis);
   PoeEmEdicao();
   TQuery* l = MainTable;
@@ -759,7 +759,7 @@ void TF::DBEdtSTributariaICMSExit(TObject*) {
   if (!cst.trimmed().isEmpty()) {
     PoeEmEdicao();
     Define(MainTable, "DESCRICAO_SITUACAO_TRIBUTARIA",
-           BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA"), QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
+           BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA"), QStringLiteral("DESCRICAO"),
                            QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(), cst.trimmed()));
   }
   // 3
@@ -778,9 +778,9 @@ void TF::DBEdtSTributariaICMSExit(TObject*) {
 void TF::btn_STributariaClick(TObject*) {
   Foca(DBEdtSTributariaICMS);
   Escolhido(MainTable, DBEdtSTributariaICMS,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\", "
+            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ DESCRICAO \"Descrição\", "
                                     "CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM TAVRO_FIS.Situacao_Tributaria "
-                                    "ORDER BY DESCRICAO_SITUACAO_TRIBUTARIA")));
+                                    "ORDER BY DESCRICAO")));
 }
 
 void TF::DBEdtAliquotaICMSEnter(TObject*) { aliq_Old = Numero("ALIQUOTA_ICMS_NFE"); }
@@ -830,8 +830,8 @@ void TF::DBEditSTributariaIPIExit(TObject*) {
   }
   // 3
   auto q = Consulta(QStringLiteral(
-      "SELECT /*PRG# 7815*/ DESCRICAO_SITUACAO_TRIBUTARIA DESCRICAO, CODIGO_TIPO_TRIBUTACAO\n"
-      "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"));
+      "SELECT /*PRG# 7815*/ DESCRICAO, CODIGO_TIPO_TRIBUTACAO\n"
+      "  FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = :codigo"));
   q->Params()[0].SetAsString(codigo);
   q->Open();
   if (q->IsEmpty()) {
@@ -852,9 +852,9 @@ void TF::DBEditSTributariaIPIExit(TObject*) {
 void TF::Btn_STributariaIPIClick(TObject*) {
   Foca(DBEditSTributariaIPI);
   Escolhido(MainTable, DBEditSTributariaIPI,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\", "
-                                    "CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI "
-                                    "WHERE OPERACAO = 'E' ORDER BY DESCRICAO_SITUACAO_TRIBUTARIA")));
+            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ DESCRICAO \"Descrição\", "
+                                    "CODIGO_SITUACAO_IPI \"Código\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI "
+                                    "WHERE OPERACAO = 'E' ORDER BY DESCRICAO")));
 }
 
 void TF::DBEdtAliquotaIPIExit(TObject*) {
@@ -922,7 +922,7 @@ void TF::DBEdit51Exit(TObject*) {
   PoeEmEdicao();
   Define(MainTable, "DESCRICAO_SITUACAO_PIS",
          BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
-                         QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"), QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"),
+                         QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_SITUACAO_PIS_COFINS"),
                          QStringLiteral("OPERACAO = 'E'"), codigo));
   VerificaComCodigos(true);
 }
@@ -930,9 +930,9 @@ void TF::DBEdit51Exit(TObject*) {
 void TF::b_sit_pis_cofinsClick(TObject*) {
   Foca(DBEdit51);
   Escolhido(MainTable, DBEdit51,
-            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
-                                    "DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
-                                    "WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_TRIBUTARIA"),
+            Pesquisa(QStringLiteral("SELECT /*PRG# 7815*/ CODIGO_SITUACAO_PIS_COFINS \"Código\", "
+                                    "DESCRICAO \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
+                                    "WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_PIS_COFINS"),
                      1, 2));
 }
 

@@ -252,7 +252,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit8Exit(TObject*) {
 void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(TObject*) {
   TField* cst = Campo("CODIGO_SITUACAO_TRIBUTARIA");
   const Variant descricao = BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA"),
-                                            QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
+                                            QStringLiteral("DESCRICAO"),
                                             QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(), cst->Value());
   PoeEmEdicao();
   Campo("DESCRICAO_SITUACAO_TRIBUTARIA")->SetValue(descricao);
@@ -275,7 +275,7 @@ void TF_NotasEntradaDetalheItemNota::SpeedButton2Click(TObject*) {
   Foca(DBEdit9);
   Escolhido(MainTable, DBEdit9,
             LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
-                                    "DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA")));
+                                    "DESCRICAO \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA")));
 }
 
 // An emptied code is refused as a missing one is: the line would go out without an IPI situation.
@@ -285,8 +285,8 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(TObject*) {
   TField* descricao = Campo("DESCRICAO_SITUACAO_IPI");
   if (!Vazio(cst))
     descricao->SetValue(BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
-                                        QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
-                                        QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(), cst->Value()));
+                                        QStringLiteral("DESCRICAO"),
+                                        QStringLiteral("CODIGO_SITUACAO_IPI"), QString(), cst->Value()));
   if (Vazio(cst) || descricao->IsNull()) {
     MessageDlg(QStringLiteral("Situação Tributária do IPI inválida!"), mtError, mbOK);
     Foca(DBEdit10);
@@ -294,7 +294,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(TObject*) {
   }
   const Variant tipo = BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI"),
                                        QStringLiteral("CODIGO_TIPO_TRIBUTACAO"),
-                                       QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QString(), cst->Value());
+                                       QStringLiteral("CODIGO_SITUACAO_IPI"), QString(), cst->Value());
   const bool tributado = Inteiro(tipo) == 1;
   for (TDBEdit* e : {DBEdit8, dbeValorIpi}) LinhaTrava(e, tributado);
   if (tributado) return;
@@ -305,8 +305,8 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(TObject*) {
 void TF_NotasEntradaDetalheItemNota::SpeedButton3Click(TObject*) {
   Foca(DBEdit10);
   Escolhido(MainTable, DBEdit10,
-            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", "
-                                    "DESCRICAO_SITUACAO_TRIBUTARIA \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI")));
+            LinhaPesquisa(QStringLiteral("SELECT /*PRG# 6774*/ CODIGO_SITUACAO_IPI \"Código\", "
+                                    "DESCRICAO \"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_IPI")));
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(TObject*) {
@@ -379,8 +379,8 @@ void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(TObject*
   } else {
     Campo("ST_PIS_COFINS")
         ->SetValue(BuscaValorCampo(QStringLiteral("TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS"),
-                                   QStringLiteral("DESCRICAO_SITUACAO_TRIBUTARIA"),
-                                   QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA"), QStringLiteral("OPERACAO = 'E'"),
+                                   QStringLiteral("DESCRICAO"),
+                                   QStringLiteral("CODIGO_SITUACAO_PIS_COFINS"), QStringLiteral("OPERACAO = 'E'"),
                                    pis->Value()));
   }
   HabilitaPisCofinsPorTipo(pis->AsString());
@@ -390,8 +390,8 @@ void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(TObject*
 void TF_NotasEntradaDetalheItemNota::btnSituacaoTributariaPisCofinsClick(TObject*) {
   Foca(dbeSituacaoTributariaPisCofins);
   const Variant v = LinhaPesquisa(QStringLiteral(
-      "SELECT /*PRG# 6774*/ CODIGO_SITUACAO_TRIBUTARIA \"Código\", SUBSTR(DESCRICAO_SITUACAO_TRIBUTARIA, 1, 254) "
-      "\"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_TRIBUTARIA"));
+      "SELECT /*PRG# 6774*/ CODIGO_SITUACAO_PIS_COFINS \"Código\", SUBSTR(DESCRICAO, 1, 254) "
+      "\"Descrição\" FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E' ORDER BY CODIGO_SITUACAO_PIS_COFINS"));
   if (VarIsNull(v)) return;
   PoeEmEdicao();
   Campo("SITUACAO_TRIBUTARIA_PIS")->SetValue(v);
@@ -402,7 +402,7 @@ void TF_NotasEntradaDetalheItemNota::btnSituacaoTributariaPisCofinsClick(TObject
 void TF_NotasEntradaDetalheItemNota::HabilitaPisCofinsPorTipo(const QString& codigo) {
   auto q = Consulta(QStringLiteral(
       "SELECT /*PRG #4489*/ CODIGO_TIPO_TRIBUTACAO FROM TAVRO_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
-      "WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"));
+      "WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo"));
   q->ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
   q->Open();
   const bool isento = !q->IsEmpty() && q->Fields()[0]->AsInteger() == 2;

@@ -434,7 +434,7 @@ void fiscalRegisters(Context& c) {
   };
   for (const Cst& t : kIcms)
     c.insert("tavro_fis.situacao_tributaria", {{"codigo_situacao_tributaria", txt(t.code)},
-                                               {"descricao_situacao_tributaria", txt(t.name)},
+                                               {"descricao", txt(t.name)},
                                                {"codigo_tipo_tributacao", whole(t.type)},
                                                {"substituicao_tributaria", whole(t.substitution)},
                                                {"codigo_tipo_reducao", whole(t.reduction)},
@@ -450,8 +450,8 @@ void fiscalRegisters(Context& c) {
                               {"04", "Entrada imune", 2},                    {"05", "Entrada com suspensão", 2},
                               {"49", "Outras entradas", 3}};
   for (const Code& t : kIpi)
-    c.insert("tavro_fis.situacao_tributaria_ipi", {{"codigo_situacao_tributaria", txt(t.code)},
-                                                   {"descricao_situacao_tributaria", txt(t.name)},
+    c.insert("tavro_fis.situacao_tributaria_ipi", {{"codigo_situacao_ipi", txt(t.code)},
+                                                   {"descricao", txt(t.name)},
                                                    {"operacao", txt("E")},
                                                    {"codigo_tipo_tributacao", whole(t.type)},
                                                    {"tributado_aliquota_zero", whole(std::string(t.code) == "01" ? 1 : 0)}});
@@ -464,8 +464,8 @@ void fiscalRegisters(Context& c) {
       {"98", "Outras operações de entrada", 3},
       {"99", "Outras operações", 3}};
   for (const Code& t : kPisCofins)
-    c.insert("tavro_fis.situacao_tributaria_pis_cofins", {{"codigo_situacao_tributaria", txt(t.code)},
-                                                          {"descricao_situacao_tributaria", txt(t.name)},
+    c.insert("tavro_fis.situacao_tributaria_pis_cofins", {{"codigo_situacao_pis_cofins", txt(t.code)},
+                                                          {"descricao", txt(t.name)},
                                                           {"operacao", txt("E")},
                                                           {"codigo_tipo_tributacao", whole(t.type)},
                                                           {"tributado_aliquota_zero", whole(std::string(t.code) == "73" ? 1 : 0)},
@@ -692,7 +692,8 @@ void incomingInvoices(Context& c) {
                 {"valor_icms_nfe", num(cattle ? 0 : std::round(total * 0.12 * 100) / 100)},
                 {"base_calculo_ipi", num(itemIpi > 0 ? total : 0)},
                 {"ipi", num(itemIpi > 0 ? 5 : 0)},
-                {"valor_ipi", num(itemIpi)}});
+                {"valor_ipi", num(itemIpi)},
+                {"valor_ipi_nfe", num(itemIpi)}});
     }
     products = std::round(products * 100) / 100;
     const double freight = cattle ? 0 : c.random.between(0, 30000) / 100.0;

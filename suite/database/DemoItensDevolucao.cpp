@@ -106,13 +106,14 @@ void itemCustomerReturn(Context& c) {
               {"codigo_tipo_imposto", whole(imposto)}, {"codigo_tipo_tributacao", whole(1)},
               {"observacao", txt(imposto == 3 ? "PIS sobre a devolução" : "COFINS sobre a devolução")}});
 
-  // The returned meat's fiscal class, so the lines' NCM is a registered one.
-  const int64_t classe = 9101;
-  if (!c.db.query("select 1 from tavro_fis.classificacao_fiscal where id_classificacao_fiscal = 9101")->next())
+  // The returned meat's fiscal class, so the lines' NCM is a registered one (the livestock lines
+  // took class 9101 before: the meat gets its own, with its IBS/CBS classification).
+  const int64_t classe = 9102;
+  if (!c.db.query("select 1 from tavro_fis.classificacao_fiscal where id_classificacao_fiscal = 9102")->next())
     c.insert("tavro_fis.classificacao_fiscal",
              {{"codigo_classificacao_fiscal", whole(classe)}, {"id_classificacao_fiscal", whole(classe)},
               {"codigo_ncm", txt("0201.30.00")}, {"descricao", txt("Carnes de bovino, desossadas, frescas ou refrigeradas")},
-              {"unidade_tributavel", txt("KG")}});
+              {"unidade_tributavel", txt("KG")}, {"id_cclasstrib_ibs_cbs", txt("000001")}, {"cst_ibs_cbs", txt("000")}});
   auto material = c.db.query("select min(codigo_material) from tavro_mat.material");
   material->next();
   const Value codigoMaterial = material->value(0);

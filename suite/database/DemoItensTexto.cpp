@@ -30,6 +30,20 @@ void itemFreeText(Context& c) {
     if (!c.db.query("select 1 from tavro_mat.unidade_medida where codigo_unidade_medida = '" + std::string(u) + "'")->next())
       c.insert("tavro_mat.unidade_medida",
                {{"codigo_unidade_medida", txt(u)}, {"descricao", txt(u[1] == 'G' ? "Quilograma" : "Quilo (granel)")}});
+  // The lines' NCM, with its fiscal class and that class's IBS/CBS classification: a line saves
+  // only with an NCM the register holds.
+  auto classe = c.db.query("select min(id_classificacao_fiscal) from tavro_fis.classificacao_fiscal "
+                           "where replace(codigo_ncm, '.', '') = '02011000'");
+  Value idClasse = classe->next() ? classe->value(0) : Value::null();
+  if (idClasse.isNull()) {
+    idClasse = whole(9201);
+    c.insert("tavro_fis.classificacao_fiscal",
+             {{"codigo_classificacao_fiscal", idClasse}, {"id_classificacao_fiscal", idClasse},
+              {"codigo_ncm", txt("02011000")},
+              {"descricao", txt("Carcaças e meias-carcaças de bovino, frescas ou refrigeradas")},
+              {"unidade_tributavel", txt("KG")}, {"id_cclasstrib_ibs_cbs", txt("000001")}, {"cst_ibs_cbs", txt("000")},
+              {"possui_excecao_regra_difal", whole(0)}});
+  }
   struct Linha {
     const char *descricao, *unidade;
     double quantidade, peso, unitario;
@@ -54,7 +68,8 @@ void itemFreeText(Context& c) {
               {"situacao_tributaria_pis", txt(l.pisCofins)}, {"situacao_tributaria_cofins", txt(l.pisCofins)},
               {"aliquota_percentual_pis", num(credita ? 1.65 : 0)}, {"valor_pis_nfe", num(credita ? total * 0.0165 : 0)},
               {"aliquota_percentual_cofins", num(credita ? 7.6 : 0)},
-              {"valor_cofins_nfe", num(credita ? total * 0.076 : 0)}, {"ncm", txt("02011000")}});
+              {"valor_cofins_nfe", num(credita ? total * 0.076 : 0)}, {"ncm", txt("02011000")},
+              {"id_classificacao_fiscal", idClasse}});
   }
   // Half the staff may change an invoice's quantities and prices.
   for (size_t i = 0; i < c.users.size(); ++i)

@@ -84,7 +84,7 @@ void situationCodes(Context& c) {
   };
   for (const Icms& t : icms)
     c.insert("tavro_fis.situacao_tributaria",
-             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao", txt(t.name)},
               {"codigo_tipo_tributacao", whole(t.type)}, {"substituicao_tributaria", whole(t.st)},
               {"codigo_tipo_reducao", whole(t.reduction)}, {"diferimento", whole(t.deferral)},
               {"tributacao_monofasica", whole(t.monophasic)}});
@@ -98,7 +98,7 @@ void situationCodes(Context& c) {
                       {"99", "Outras saídas", 3, 0}};
   for (const Code& t : ipi)
     c.insert("tavro_fis.situacao_tributaria_ipi",
-             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+             {{"codigo_situacao_ipi", txt(t.code)}, {"descricao", txt(t.name)},
               {"operacao", txt("S")}, {"codigo_tipo_tributacao", whole(t.type)}, {"tributado_aliquota_zero", whole(t.zero)}});
   const Code pis[] = {{"01", "Operação tributável com alíquota básica", 1, 0},
                       {"06", "Operação tributável a alíquota zero", 1, 1},
@@ -106,7 +106,7 @@ void situationCodes(Context& c) {
                       {"49", "Outras operações de saída", 3, 0}};
   for (const Code& t : pis)
     c.insert("tavro_fis.situacao_tributaria_pis_cofins",
-             {{"codigo_situacao_tributaria", txt(t.code)}, {"descricao_situacao_tributaria", txt(t.name)},
+             {{"codigo_situacao_pis_cofins", txt(t.code)}, {"descricao", txt(t.name)},
               {"operacao", txt("S")}, {"codigo_tipo_tributacao", whole(t.type)}, {"tributado_aliquota_zero", whole(t.zero)},
               {"permite_pessoa_fisica", whole(1)}});
 

@@ -23,7 +23,7 @@ void itemTaxation(Context& c) {
                "aliq_pis_cumulativo = 0.65, aliq_cofins_nao_cumulativo = 7.6, aliq_cofins_cumulativo = 3, "
                "incide_custo_medio = case when codigo_tipo_tributacao = 1 then 1 else 0 end");
   c.db.execute("update tavro_fis.situacao_tributaria_pis_cofins set possui_excecao_base_pis_cofins = 1, "
-               "deduz_icms_base_pis = 1, deduz_icms_base_cofins = 0 where codigo_situacao_tributaria = '53'");
+               "deduz_icms_base_pis = 1, deduz_icms_base_cofins = 0 where codigo_situacao_pis_cofins = '53'");
   c.db.execute("update tavro_fis.empresa set incidencia_trib_pis_cofins = case when codigo_empresa = 2 then 2 else 1 end");
   // The packaging and tools class: its own PIS/COFINS for the interstate purchase CFOP.
   c.insert("tavro_fis.natureza_receita_pis_cofins", {{"codigo_natureza_receita", whole(101)},

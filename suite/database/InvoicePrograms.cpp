@@ -154,7 +154,8 @@ void distributeByTable(CallContext& ctx) {
 constexpr const char* kItemTaxes =
     "select codigo_natureza_operacao, icms, base_calculo_icms, valor_icms_nfe, 1 "
     "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
-    "union all select codigo_natureza_operacao, ipi, base_calculo_ipi, valor_ipi, 2 "
+    // The item editor computes the goods IPI into VALOR_IPI_NFE.
+    "union all select codigo_natureza_operacao, ipi, base_calculo_ipi, valor_ipi_nfe, 2 "
     "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
     "union all select codigo_natureza_operacao, aliquota_percentual_pis, base_calculo_pis, valor_pis_nfe, 3 "
     "  from tavro_mat.item_entrada where sequencial_nota_entrada = :nota "
@@ -310,6 +311,8 @@ void updateReturnInvoice(CallContext& ctx) {
       b);
 }
 }  // namespace
+
+const char* itemTaxLines() { return kItemTaxes; }
 
 void registerInvoicePrograms(sqlengine::Registry& r) {
   r.add(invoiceProcedure("TAVRO_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_RATEIO_ITENS", {"P_SEQUENCIAL_NOTA_ENTRADA"}, spreadOverItems));

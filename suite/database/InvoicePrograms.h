@@ -10,4 +10,8 @@ namespace suite::database {
 
 void registerInvoicePrograms(sqlengine::Registry& registry);
 
+// The tax lines of every item table of the invoice bound as :nota, as the summary is generated
+// from them: CFOP, rate, base, value and tax kind (1 ICMS, 2 IPI, 3 PIS, 4 COFINS, 11 ISS).
+const char* itemTaxLines();
+
 }  // namespace suite::database

@@ -266,34 +266,34 @@ std::string money(double v) {
 void validateInvoiceTaxes(CallContext& ctx) {
   sqlengine::Binds key = firstArgInvoiceKey(ctx);
   requireInvoice(ctx, key);
-  struct Tax {
-    int type;
-    const char* name;
-    const char* base;
-    const char* value;
-  };
-  const Tax taxes[] = {{1, "ICMS", "base_calculo_icms", "valor_icms_nfe"}, {2, "IPI", "base_calculo_ipi", "valor_ipi"}};
-  for (const Tax& t : taxes) {
+  // The items' side is read as the summary is generated, from every item table.
+  double itens[2][2] = {{0, 0}, {0, 0}};  // ICMS, IPI: base, value
+  {
+    auto cur = ctx.connection.query(itemTaxLines(), key);
+    while (cur->next()) {
+      const int tipo = cur->value(4).asInt();
+      if (tipo != 1 && tipo != 2) continue;
+      for (int k = 0; k < 2; ++k)
+        if (!cur->value(2 + k).isNull()) itens[tipo - 1][k] += cur->value(2 + k).asDouble();
+    }
+  }
+  const char* names[2] = {"ICMS", "IPI"};
+  for (int t = 0; t < 2; ++t) {
     sqlengine::Binds b = key;
-    b.set("TIPO", Value::integer(t.type));
+    b.set("TIPO", Value::integer(t + 1));
     auto cur = ctx.connection.query(
-        std::string("select (select nvl(sum(base_calculo), 0) from tavro_mat.tributacao_entrada "
-                    "         where sequencial_nota_entrada = :nota and codigo_tipo_imposto = :tipo), "
-                    "       (select nvl(sum(imposto_creditado), 0) from tavro_mat.tributacao_entrada "
-                    "         where sequencial_nota_entrada = :nota and codigo_tipo_imposto = :tipo), "
-                    "       (select nvl(sum(") + t.base + "), 0) from tavro_mat.item_entrada where sequencial_nota_entrada = :nota), "
-                    "       (select nvl(sum(" + t.value + "), 0) from tavro_mat.item_entrada where sequencial_nota_entrada = :nota) "
-                    "  from dual",
+        "select nvl(sum(base_calculo), 0), nvl(sum(imposto_creditado), 0) from tavro_mat.tributacao_entrada "
+        " where sequencial_nota_entrada = :nota and codigo_tipo_imposto = :tipo",
         b);
     cur->next();
-    const double pairs[2][2] = {{cur->value(0).asDouble(), cur->value(2).asDouble()},
-                                {cur->value(1).asDouble(), cur->value(3).asDouble()}};
     const char* what[2] = {"Base de ", "Valor de "};
-    for (int k = 0; k < 2; ++k)
-      if (std::fabs(pairs[k][0] - pairs[k][1]) >= 0.005)
-        throw sqlengine::Error(20002, std::string(what[k]) + t.name + " da tributação (" + money(pairs[k][0]) +
-                                          ") diferente da soma dos itens (" + money(pairs[k][1]) +
+    for (int k = 0; k < 2; ++k) {
+      const double resumo = cur->value(k).asDouble();
+      if (std::fabs(resumo - itens[t][k]) >= 0.005)
+        throw sqlengine::Error(20002, std::string(what[k]) + names[t] + " da tributação (" + money(resumo) +
+                                          ") diferente da soma dos itens (" + money(itens[t][k]) +
                                           "). Verifique a aba Impostos da nota.");
+    }
   }
 }
 

@@ -733,6 +733,129 @@ TEST_F(NotasTest, AlteraEEventosNaoFazemNadaComAListaVazia) {
   EXPECT_EQ(f.Q_Nota_Entrada->State(), dsBrowse);
 }
 
+// The text typed in a column's box of the filter row (the grid's popup turns the row on).
+void Filtra(TF_NotasEntrada& f, const char* coluna, const QString& texto) {
+  if (!f.gridNotas->ShowFilterRow()) f.AtivarFiltros1->Click();
+  QLineEdit* caixa = nullptr;
+  for (QLineEdit* e : f.gridNotas->Widget()->findChildren<QLineEdit*>())
+    if (e->toolTip() == QStringLiteral("Filtrar por ") + QString::fromUtf8(coluna)) caixa = e;
+  ASSERT_NE(caixa, nullptr) << coluna;
+  caixa->setFocus();
+  caixa->selectAll();
+  if (texto.isEmpty()) QTest::keyClick(caixa, Qt::Key_Delete);
+  else QTest::keyClicks(caixa, texto);
+}
+
+// A grid that shows no invoice, before the list is run or with the filter row hiding every row,
+// leaves the invoice operations nothing to act on: no form opens, no box but the history's
+// "none" (it reads the history of no invoice), the main query stays on its row.
+TEST_F(NotasTest, OperacoesNaoAgemSobreNotaQueAGradeNaoMostra) {
+  const struct {
+    const char* nome;
+    bool roda;  // F9 and the filter "ZZZZ"; otherwise the list never ran
+  } estados[] = {{"antes de F9", false}, {"filtro que esconde todas", true}};
+  for (const auto& e : estados) {
+    SCOPED_TRACE(e.nome);
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    TF_NotasEntrada& f = *F_NotasEntrada;
+    f.Show();
+    ui::testing::showForm(f);
+    f.Combo_Empresa->SetKeyValue(0);
+    f.AdrockDateTimeEdit1->SetText("01/01/2026");
+    f.AdrockDateTimeEdit2->SetText("31/01/2026");
+    if (e.roda) {
+      ui::testing::pressKey(f, Qt::Key_F9);
+      ASSERT_FALSE(f.qryGrid->IsEmpty());
+      Filtra(f, "Razão Social", QStringLiteral("ZZZZ"));
+      for (int r = 1; r <= f.qryGrid->RecordCount(); ++r) ASSERT_FALSE(f.gridNotas->RowShown(r));
+    }
+    const int linha = f.Q_Nota_Entrada->RecNo();
+    const auto nota = [&] { return f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(); };
+    const int antes = nota();
+    const struct {
+      const char* botao;
+      TControl* controle;
+    } botoes[] = {{"Altera", f.B_Altera}, {"eDoc", f.BtneDoc}, {"Carta Correção", f.btnCartaCorrecao},
+                  {"Eventos", f.btnEventos}, {"Histórico", f.btnHistorico}};
+    for (const auto& b : botoes) {
+      SCOPED_TRACE(b.botao);
+      const size_t caixas = ui.boxes().size();
+      if (b.controle == f.btnHistorico)
+        ui.expectBox("Este documento não possui histórico de alteração para ser exibido.", mrOk);
+      ui::testing::click(*b.controle);
+      EXPECT_EQ(ui.boxes().size(), caixas + (b.controle == f.btnHistorico ? 1 : 0));
+      EXPECT_TRUE(ModalScript::shown().isEmpty());
+      EXPECT_EQ(f.Q_Nota_Entrada->State(), dsBrowse);
+      EXPECT_EQ(f.Q_Nota_Entrada->RecNo(), linha);
+      EXPECT_EQ(nota(), antes);
+    }
+    if (e.roda) ui::testing::picture(f, "notas_filtro_esconde_todas");
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+  }
+}
+
+// With the filter row showing one invoice, every operation acts on it, though the main query and
+// the grid stood on another before the text was typed; cleared, "&Altera" opens the current row.
+TEST_F(NotasTest, FiltroQueMostraUmaNotaFazAsOperacoesAgiremNela) {
+  TF_NotasEntrada& f = Abre();
+  ui::testing::showForm(f);
+  const int alvo = Nota(false);
+  ASSERT_TRUE(f.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", alvo));
+  const QString documento = f.qryGrid->FieldByName("NOTA_ENTRADA")->AsString();
+  int iguais = 0;
+  for (f.qryGrid->First(); !f.qryGrid->Eof(); f.qryGrid->Next())
+    iguais += f.qryGrid->FieldByName("NOTA_ENTRADA")->AsString().contains(documento) ? 1 : 0;
+  ASSERT_EQ(iguais, 1) << documento.toStdString();
+  f.qryGrid->First();
+  if (f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger() == alvo) f.qryGrid->Next();
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->Value()));
+  Filtra(f, "Documento", documento);
+  EXPECT_EQ(f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(), alvo);
+  const auto nota = [&] { return f.Q_Nota_Entrada->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger(); };
+  int aberta = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm&) {
+    aberta = nota();
+    return mrCancel;
+  });
+  ui::testing::click(*f.B_Altera);
+  EXPECT_EQ(aberta, alvo);
+  // The invoice has no NF-e of its own: each operation answers about it.
+  const struct {
+    TControl* botao;
+    const char* caixa;
+  } casos[] = {{f.BtneDoc, "Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"},
+               {f.btnCartaCorrecao, "Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"},
+               {f.btnEventos, "Atenção! somente é possível visualizar eventos de NF-e com emissão própria."}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caixa);
+    ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(true)));
+    ui.expectBox(c.caixa, mrOk);
+    ui::testing::click(*c.botao);
+    EXPECT_EQ(nota(), alvo);
+  }
+  // The history shown is the invoice's.
+  Exec("insert into tavro_mat.historico_alteracao_nf_entrada (sequencial_historico, sequencial_nota_entrada) values "
+       "(99001, " + std::to_string(alvo) + ")");
+  ASSERT_TRUE(f.Q_Nota_Entrada->Locate("SEQUENCIAL_NOTA_ENTRADA", Nota(true)));
+  ModalScript::push("F_HistoricoAlteracaoNFEntrada", [&](TForm&) {
+    aberta = nota();
+    return mrOk;
+  });
+  ui::testing::click(*f.btnHistorico);
+  EXPECT_EQ(aberta, alvo);
+  // Cleared, the grid shows every invoice again and opens the one it stands on.
+  Filtra(f, "Documento", QString());
+  f.qryGrid->First();
+  const int primeira = f.qryGrid->FieldByName("SEQUENCIAL_NOTA_ENTRADA")->AsInteger();
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm&) {
+    aberta = nota();
+    return mrCancel;
+  });
+  ui::testing::click(*f.B_Altera);
+  EXPECT_EQ(aberta, primeira);
+}
+
 // The form's menu keys do what their buttons do, on the grid's invoice.
 TEST_F(NotasTest, AtalhosDoMenuFazemOQueSeusBotoesFazem) {
   TF_NotasEntrada& f = Abre();

@@ -103,6 +103,17 @@ protected:
       if (n == nome) return v;
     return "<ausente>";
   }
+  // The browse over the first company's invoices of every date, searched.
+  TF_NotasEntrada& Navegador() {
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    TF_NotasEntrada& b = *F_NotasEntrada;
+    b.Show();
+    b.Combo_Empresa->SetKeyValue(1);
+    b.AdrockDateTimeEdit1->SetText("01/01/2000");
+    b.AdrockDateTimeEdit2->SetText("31/12/2099");
+    b.b_executa->Click();
+    return b;
+  }
   // The list of the NF-e shown modally; `passo` acts while it shows.
   short Lista(int id, std::function<void(TF_CartaCorrecaoEletronica&)> passo) {
     ModalScript::push("F_CartaCorrecaoEletronica", [passo](TForm& f) {
@@ -174,13 +185,7 @@ TEST_F(CartaCorrecaoTest, TextCleaningKeepsLettersDigitsBlanksAndTheSignsOnly) {
 TEST_F(CartaCorrecaoTest, ANewLetterFromTheBrowseIsSentStoredMailedAndCounted) {
   ConsultaAutorizada(semCartas.chave);
   EnvioAutorizado();
-  F_NotasEntrada = new TF_NotasEntrada(Application);
-  TF_NotasEntrada& b = *F_NotasEntrada;
-  b.Show();
-  b.Combo_Empresa->SetKeyValue(1);
-  b.AdrockDateTimeEdit1->SetText("01/01/2000");
-  b.AdrockDateTimeEdit2->SetText("31/12/2099");
-  b.b_executa->Click();
+  TF_NotasEntrada& b = Navegador();
   ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", semCartas.entrada));
 
   ui.expectBox(QString::fromUtf8(kSucesso), mrOk);
@@ -289,13 +294,7 @@ TEST_F(CartaCorrecaoTest, AFailedProtocolUpdateIsARedLineAndTheLetterIsStillStor
 
 // The count the database refuses to take back into the browse's row: the warning box, the letters kept.
 TEST_F(CartaCorrecaoTest, TheBrowseWarnsWhenTheCountCannotBeWritten) {
-  F_NotasEntrada = new TF_NotasEntrada(Application);
-  TF_NotasEntrada& b = *F_NotasEntrada;
-  b.Show();
-  b.Combo_Empresa->SetKeyValue(1);
-  b.AdrockDateTimeEdit1->SetText("01/01/2000");
-  b.AdrockDateTimeEdit2->SetText("31/12/2099");
-  b.b_executa->Click();
+  TF_NotasEntrada& b = Navegador();
   ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comCartas.entrada));
   Exec("CREATE OR REPLACE TRIGGER TAVRO_MAT.TG_NOTA_BLOQUEADA BEFORE UPDATE ON TAVRO_MAT.NOTA_ENTRADA FOR EACH ROW "
        "BEGIN RAISE_APPLICATION_ERROR(-20032, 'Nota de entrada bloqueada'); END;");
@@ -308,6 +307,27 @@ TEST_F(CartaCorrecaoTest, TheBrowseWarnsWhenTheCountCannotBeWritten) {
   ui::testing::click(*b.btnCartaCorrecao);
   EXPECT_EQ(ModalScript::pendingCount(), 0);
   EXPECT_EQ(Cartas(comCartas.id), 2);
+  EXPECT_TRUE(b.Showing());
+}
+
+// A check of the post that refuses the row after its own box (here the entry date before the
+// emission) still gets the warning, with nothing after the carriage return; the count is not written.
+TEST_F(CartaCorrecaoTest, TheBrowseWarnsAlsoWhenACheckRefusesThePost) {
+  Exec("update tavro_mat.nota_entrada set data_entrada = data_emissao - 1 where sequencial_nota_entrada = " +
+       std::to_string(comCartas.entrada));
+  TF_NotasEntrada& b = Navegador();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", comCartas.entrada));
+  const std::string escrita = "select count(*) from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                              std::to_string(comCartas.entrada) + " and data_entrada < data_emissao";
+  ui.expectBox("ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!", mrOk);
+  ui.expectBox(QString::fromUtf8("Problemas ao atualizar a quantidade de CCe´s!\r"), mrOk);
+  ModalScript::push("F_CartaCorrecaoEletronica", [](TForm&) { return mrOk; });
+  ui::testing::click(*b.btnCartaCorrecao);
+  EXPECT_EQ(ModalScript::pendingCount(), 0);
+  ASSERT_EQ(ui.boxes().size(), 2u);
+  EXPECT_EQ(ui.boxes().back().box.caption, QStringLiteral("Atenção"));
+  EXPECT_EQ(Cartas(comCartas.id), 2);
+  EXPECT_EQ(Scalar(escrita).asInt(), 1);  // the row was not written
   EXPECT_TRUE(b.Showing());
 }
 

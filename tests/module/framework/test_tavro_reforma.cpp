@@ -71,11 +71,11 @@ int64_t Centavos(double v) { return std::llround(v * 100); }
 
 TEST_F(ReformaTest, FuelRoutines) {
   for (const char* sql : {
-           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, tributacao_monofasica) values ('002', 'Monofasica', 1)",
-           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, tributacao_monofasica) values ('02', 'Curto', 1)",
-           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, tributacao_monofasica) values ('090', 'Outras', 1)",
-           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, tributacao_monofasica) values ('061', 'Cobrada', 1)",
-           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, tributacao_monofasica) values ('015', 'Sem flag', 0)",
+           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, tributacao_monofasica) values ('002', 'Monofasica', 1)",
+           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, tributacao_monofasica) values ('02', 'Curto', 1)",
+           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, tributacao_monofasica) values ('090', 'Outras', 1)",
+           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, tributacao_monofasica) values ('061', 'Cobrada', 1)",
+           "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, tributacao_monofasica) values ('015', 'Sem flag', 0)",
            "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, id_classificacao_fiscal, codigo_ncm, unidade_tributavel) values (9, 9, '27101921', 'L')",
            "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, tipo_material, codigo_produto_anp, indice_mistura) values (1, 100, 'Diesel', 'L', 'P', '000000000', 0)",
            "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, tipo_material, codigo_produto_anp, indice_mistura) values (2, 200, 'Gasolina', 'L', 'M', '320102001', 27)",

@@ -55,23 +55,23 @@ protected:
              "insert into tavro_mat.unidade_medida (codigo_unidade_medida, descricao) values ('CB', 'Cabeça')",
              "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm, id_classificacao_fiscal, "
              "descricao) values (1, '0102.29.90', 31, 'Bovinos vivos')",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, codigo_tipo_reducao, diferimento) values ('000', 'Tributada', 1, 0, 0)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, codigo_tipo_reducao, diferimento) values ('020', 'Com redução', 1, 1, 0)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, codigo_tipo_reducao, diferimento) values ('040', 'Isenta', 2, 0, 0)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('00', 'Entrada com crédito', 'E', 1)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('03', 'Entrada não tributada', 'E', 2)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('50', 'Saída tributada', 'S', 1)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao, aliq_pis_nao_cumulativo, "
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao, aliq_pis_nao_cumulativo, "
              "aliq_cofins_nao_cumulativo) values ('50', 'Com crédito', 'E', 1, 1.65, 7.6)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao, aliq_pis_nao_cumulativo, "
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao, aliq_pis_nao_cumulativo, "
              "aliq_cofins_nao_cumulativo, aliq_pis_cumulativo, aliq_cofins_cumulativo) "
              "values ('51', 'Com crédito, receita não tributada', 'E', 1, 2.1, 9.65, 0.65, 3)",
              "insert into tavro_mat.natureza_operacao (codigo_natureza_operacao, nome, operacao, tipo_natureza) "

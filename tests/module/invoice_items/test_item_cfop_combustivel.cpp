@@ -67,15 +67,15 @@ protected:
     };
     for (const Cst& c : {Cst{"000", 1, 0}, Cst{"020", 1, 0}, Cst{"060", 3, 0}, Cst{"002", 1, 1}, Cst{"015", 1, 1},
                          Cst{"053", 1, 1}, Cst{"061", 3, 1}})
-      Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+      Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
            "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento, tributacao_monofasica) "
            "values ('" + std::string(c.codigo) + "', 'ICMS " + c.codigo + "', " + std::to_string(c.tipo) + ", 0, " +
            (std::string(c.codigo) == "020" || std::string(c.codigo) == "015" ? "1" : "0") + ", " +
            (std::string(c.codigo) == "053" ? "1" : "0") + ", " + std::to_string(c.monofasica) + ")");
-    Exec("insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+    Exec("insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
          "operacao, codigo_tipo_tributacao) values ('03', 'IPI 03', 'E', 2)");
-    Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-         "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('70', 'PIS/COFINS 70', 'E', 2)");
+    Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+         "descricao, operacao, codigo_tipo_tributacao) values ('70', 'PIS/COFINS 70', 'E', 2)");
     Navegavel([this](const char* sql) { Exec(sql); });
     ui::SetBoxService(&ui.script());
   }
@@ -551,7 +551,7 @@ TEST_F(ItemFiscalTest, ControlesPorCodigo) {
     if (std::string(c.cst) == "053") EXPECT_EQ(f.BEdt_qBCMonoReten->Color(), clWindow);
   }
   // A monophasic code outside the table leaves everything as it was.
-  Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+  Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
        "codigo_tipo_tributacao, tributacao_monofasica) values ('030', 'Outro', 1, 1)");
   Item({{"CODIGO_SITUACAO_TRIBUTARIA", QStringLiteral("030")}});
   f.DBEdit20->SetEnabled(true);

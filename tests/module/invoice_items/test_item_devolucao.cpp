@@ -68,25 +68,25 @@ protected:
              "insert into tavro_fis.tipo_credito_cfop (codigo_natureza_operacao, codigo_tipo_credito) values ('1.202', 103)",
              "insert into tavro_fis.tipo_credito_cfop (codigo_natureza_operacao, codigo_tipo_credito) values ('1.201', 102)",
              "insert into tavro_fis.tipo_credito_cfop (codigo_natureza_operacao, codigo_tipo_credito) values ('2.202', 102)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) "
              "values ('000', 'Tributada integralmente', 1, 0, 0, 0)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) "
              "values ('010', 'Com substituição tributária', 1, 1, 0, 0)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) "
              "values ('040', 'Isenta', 2, 0, 0, 0)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('00', 'Entrada com crédito', 'E', 1)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('03', 'Entrada não tributada', 'E', 2)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('50', 'Com crédito', 'E', 1)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('70', 'Sem crédito', 'E', 2)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('98', 'Outras entradas', 'E', 3)",
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao) values ('50', 'Com crédito', 'E', 1)",
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao) values ('70', 'Sem crédito', 'E', 2)",
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao) values ('98', 'Outras entradas', 'E', 3)",
              "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm, id_classificacao_fiscal, "
              "descricao) values (31, '0201.30.00', 31, 'Carne bovina desossada')",
              "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material) values (1, 1, 'Carne')",

@@ -83,7 +83,7 @@ protected:
              "values ('000', 'Tributação integral')",
              "insert into tavro_fis.aliquota_ibs_cbs (id_aliquota_ibs_cbs, inicio_vigencia, aliquota_ibs_uf, "
              "aliquota_ibs_mun, aliquota_cbs) values (1, date '2026-01-01', 0.1, 0.1, 0.9)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) "
              "values ('000', 'Tributada integralmente', 1, 0, 0, 0)",
              "insert into tavro_mat.material (sequencial_material, codigo_material, nome_material, codigo_unidade_medida, "

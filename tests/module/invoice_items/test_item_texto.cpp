@@ -49,20 +49,20 @@ protected:
              "insert into tavro_mat.unidade_medida (codigo_unidade_medida, descricao) values ('UN', 'Unidade')",
              "insert into tavro_fis.classificacao_fiscal (codigo_classificacao_fiscal, codigo_ncm, id_classificacao_fiscal, "
              "descricao) values (1, '0201.10.00', 31, 'Carcaças')",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, diferimento) values ('000', 'Tributada integralmente', 1, 0)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, diferimento) values ('051', 'Diferimento', 1, 1)",
-             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
              "codigo_tipo_tributacao, diferimento) values ('040', 'Isenta', 2, 0)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('00', 'Entrada com crédito', 'E', 1)",
-             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+             "insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
              "operacao, codigo_tipo_tributacao) values ('03', 'Entrada não tributada', 'E', 2)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('50', 'Com crédito', 'E', 1)",
-             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-             "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao) values ('70', 'Sem incidência', 'E', 2)",
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao) values ('50', 'Com crédito', 'E', 1)",
+             "insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+             "descricao, operacao, codigo_tipo_tributacao) values ('70', 'Sem incidência', 'E', 2)",
              // Line 1 by weight: 10 carcasses weighing 25 kg at 20.00 the kilo.
              "insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, id_item_descricao_nota, id_item_nota, "
              "sequencial_nota_entrada, descricao, codigo_unidade_medida, quantidade, peso, valor_unitario, "

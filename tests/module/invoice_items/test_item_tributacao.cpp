@@ -71,18 +71,18 @@ protected:
     };
     for (const Cst& c : {Cst{"000", 1, 0, 0, 0}, Cst{"010", 1, 1, 0, 0}, Cst{"020", 1, 0, 1, 0}, Cst{"040", 2, 0, 0, 0},
                          Cst{"041", 2, 0, 0, 0}, Cst{"051", 1, 0, 0, 1}, Cst{"090", 3, 0, 0, 0}})
-      Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+      Exec("insert into tavro_fis.situacao_tributaria (codigo_situacao_tributaria, descricao, "
            "codigo_tipo_tributacao, substituicao_tributaria, codigo_tipo_reducao, diferimento) values ('" +
            std::string(c.codigo) + "', 'ICMS " + c.codigo + "', " + std::to_string(c.tipo) + ", " + std::to_string(c.st) +
            ", " + std::to_string(c.reducao) + ", " + std::to_string(c.diferimento) + ")");
     for (auto [codigo, tipo] : {std::pair{"00", 1}, std::pair{"03", 2}})
-      Exec("insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+      Exec("insert into tavro_fis.situacao_tributaria_ipi (codigo_situacao_ipi, descricao, "
            "operacao, codigo_tipo_tributacao) values ('" + std::string(codigo) + "', 'IPI " + codigo + "', 'E', " +
            std::to_string(tipo) + ")");
     // 50 credited and in the average cost, 98 computed without credit, 70 not computed.
     for (auto [codigo, tipo, incide] : {std::tuple{"50", 1, 1}, std::tuple{"98", 3, 0}, std::tuple{"70", 2, 0}})
-      Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, "
-           "descricao_situacao_tributaria, operacao, codigo_tipo_tributacao, permite_pessoa_fisica, incide_custo_medio, "
+      Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, "
+           "descricao, operacao, codigo_tipo_tributacao, permite_pessoa_fisica, incide_custo_medio, "
            "aliq_pis_nao_cumulativo, aliq_pis_cumulativo, aliq_cofins_nao_cumulativo, aliq_cofins_cumulativo) values ('" +
            std::string(codigo) + "', 'PIS/COFINS " + codigo + "', 'E', " + std::to_string(tipo) + ", 1, " +
            std::to_string(incide) + ", 1.65, 0.65, 7.6, 3)");
@@ -592,7 +592,7 @@ TEST_F(TributacaoItemTest, PesquisasDosCodigos) {
   Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (1, 'Revenda')");
   Exec("insert into tavro_fis.base_credito_pis_cofins (codigo_credito, descricao) values (9, 'Outras')");
   Exec("insert into tavro_fis.base_credito_cfop (codigo_natureza_operacao, codigo_base_credito) values ('1101', 1)");
-  Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_tributaria, descricao_situacao_tributaria, "
+  Exec("insert into tavro_fis.situacao_tributaria_pis_cofins (codigo_situacao_pis_cofins, descricao, "
        "operacao, codigo_tipo_tributacao) values ('01', 'Saída', 'S', 1)");
   TF& f = Abre();
   const auto escolhe = [](const char* coluna, const Variant& valor, int resultado, QStringList* codigos = nullptr) {

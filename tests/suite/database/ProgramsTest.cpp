@@ -208,7 +208,8 @@ TEST_F(ProgramsTest, StateCaptionsComeBackThroughOutParameters) {
   }
 }
 
-// Regenerating keeps the user's lines and rebuilds the item lines from the current items.
+// Regenerating keeps the user's lines and rebuilds the item lines from the current items. A goods
+// item's IPI is the one its editor computed (VALOR_IPI_NFE), whatever VALOR_IPI holds.
 TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
   db->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) values (900, 1, 77)");
   db->execute("insert into tavro_mat.tributacao_entrada (sequencial_tributacao_entrada, sequencial_nota_entrada, "
@@ -216,8 +217,8 @@ TEST_F(ProgramsTest, TaxSummaryFollowsTheItems) {
               "values (9000, 900, 5, 1, 1000, 1.5, 15, 'M')");
   const char* const items[] = {
       "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
-      "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi) "
-      "values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 50)",
+      "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi, "
+      "valor_ipi_nfe) values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 0, 50)",
       "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
       "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe) values (9002, 900, '2.101', 500, 12, 60)",
       "insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
@@ -282,6 +283,22 @@ TEST_F(ProgramsTest, TaxSummaryKeepsTheLinesThatStand) {
   }
 }
 
+// A free-text line's IPI is written in VALOR_IPI and read from VALOR_IPI_NFE: each write of the
+// one carries over to the other, other writes leave both as they are.
+TEST_F(ProgramsTest, FreeTextLineReadsBackTheIpiWritten) {
+  db->execute("insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, id_item_descricao_nota, "
+              "sequencial_nota_entrada, valor_ipi) values (1, 1, 900, 12.5)");
+  const std::string ipi = "select valor_ipi || '|' || valor_ipi_nfe from tavro_pec.item_descricao_nota "
+                          "where id_item_descricao_nota = 1";
+  EXPECT_EQ(suitedbtest::firstRow(*db, ipi).at(0), "12,5|12,5");
+  db->execute("update tavro_pec.item_descricao_nota set valor_ipi = 2315.72 where id_item_descricao_nota = 1");
+  EXPECT_EQ(suitedbtest::firstRow(*db, ipi).at(0), "2315,72|2315,72");
+  db->execute("update tavro_pec.item_descricao_nota set aliquota_ipi = 5 where id_item_descricao_nota = 1");
+  EXPECT_EQ(suitedbtest::firstRow(*db, ipi).at(0), "2315,72|2315,72");
+  db->execute("update tavro_pec.item_descricao_nota set valor_ipi = null where id_item_descricao_nota = 1");
+  EXPECT_EQ(suitedbtest::firstRow(*db, ipi).at(0), "|0");
+}
+
 TEST_F(ProgramsTest, InvoiceRefreshNeedsTheInvoice) {
   const std::string block = "BEGIN TAVRO_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA); END;";
   Binds b;
@@ -325,32 +342,66 @@ TEST_F(ProgramsTest, InvoiceRefreshTakesTheTotalsFromTheItems) {
   }
 }
 
+// The check reads the items as the summary is generated from them, every item table with its own
+// columns: a summary the generator built passes, one edited away from its items is refused.
 TEST_F(ProgramsTest, TaxValidationComparesTheSummaryWithTheItems) {
-  db->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) values (900, 1, 77)");
-  db->execute("insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
-              "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi) "
-              "values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 50)");
-  db->execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(900); END;");
-  const std::string validate = "BEGIN TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(900); END;";
-  EXPECT_NO_THROW(db->execute(validate));
+  struct Case {
+    const char* kind;
+    std::vector<const char*> rows;  // the invoice's lines: ICMS base 1000 and value 120, IPI value 50
+  };
+  const Case kinds[] = {
+      {"goods",
+       {"insert into tavro_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, "
+        "codigo_natureza_operacao, base_calculo_icms, icms, valor_icms_nfe, base_calculo_ipi, ipi, valor_ipi, "
+        "valor_ipi_nfe) values (9001, 900, '2.101', 1000, 12, 120, 1000, 5, 0, 50)"}},
+      {"free text",
+       {"insert into tavro_pec.item_descricao_nota (sequencial_item_descricao, id_item_descricao_nota, "
+        "sequencial_nota_entrada, codigo_natureza_operacao, aliquota_icms, valor_total_item, valor_icms_nfe, "
+        "aliquota_ipi, valor_ipi) values (9001, 9001, 900, '1101', 12, 1000, 120, 5, 50)"}},
+      {"livestock",
+       {"insert into tavro_pec.item_especie_nota (sequencial_item_especie, sequencial_nota_entrada, "
+        "codigo_natureza_operacao, aliquota_icms, base_calculo_icms, valor_icms_nfe, aliquota_ipi_nfe, "
+        "base_calculo_ipi, valor_ipi_nfe) values (9001, 900, '1101', 12, 1000, 120, 5, 1000, 50)"}},
+      {"return",
+       {"insert into tavro_ven.devolucao_cliente (id_devolucao_cliente, sequencial_nota_entrada) values (9001, 900)",
+        "insert into tavro_ven.devolucao_cliente_nota (id_devolucao_cliente_nota, id_devolucao_cliente) "
+        "values (9001, 9001)",
+        "insert into tavro_ven.devolucao_cliente_item (id_devolucao_cliente_item, id_devolucao_cliente_nota, "
+        "codigo_natureza_operacao, aliquota_icms_nfe, base_calculo_icms, valor_icms_nfe, aliquota_ipi_nfe, "
+        "base_calculo_ipi, valor_ipi_nfe) values (9001, 9001, '1202', 12, 1000, 120, 5, 1000, 50)"}},
+  };
   const struct {
     const char* change;
     const char* message;
-  } cases[] = {
+  } edits[] = {
       {"update tavro_mat.tributacao_entrada set base_calculo = 900 where codigo_tipo_imposto = 1",
        "Base de ICMS da tributação (900,00) diferente da soma dos itens (1000,00). Verifique a aba Impostos da nota."},
       {"update tavro_mat.tributacao_entrada set imposto_creditado = 40 where codigo_tipo_imposto = 2",
        "Valor de IPI da tributação (40,00) diferente da soma dos itens (50,00). Verifique a aba Impostos da nota."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    db->execute("BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(900); END;");
-    db->execute(c.change);
-    try {
-      db->execute(validate);
-      FAIL() << "taxes that differ from the items must fail";
-    } catch (const sqlengine::Error& e) {
-      EXPECT_EQ(suite::database::userMessage(e.what()).value_or(""), c.message);
+  const std::string generate = "BEGIN Tavro_mat.pkg_tributacao_entrada.gera_tributacao_item(900); END;";
+  const std::string validate = "BEGIN TAVRO_MAT.PKG_NOTA_ENTRADA.VALIDAR_NOTA_IMPOSTO(900); END;";
+  for (const Case& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    auto conn = suitedbtest::demoDatabase();
+    conn->execute("insert into tavro_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, nota_entrada) "
+                  "values (900, 1, 77)");
+    for (const char* sql : k.rows) conn->execute(sql);
+    conn->execute(generate);
+    EXPECT_NO_THROW(conn->execute(validate));
+    // The observation the user types on a line leaves the check as it was.
+    conn->execute("update tavro_mat.tributacao_entrada set observacoes = 'Conferido' where sequencial_nota_entrada = 900");
+    EXPECT_NO_THROW(conn->execute(validate));
+    for (const auto& e : edits) {
+      SCOPED_TRACE(e.change);
+      conn->execute(generate);
+      conn->execute(e.change);
+      try {
+        conn->execute(validate);
+        ADD_FAILURE() << "taxes that differ from the items must fail";
+      } catch (const sqlengine::Error& err) {
+        EXPECT_EQ(suite::database::userMessage(err.what()).value_or(""), e.message);
+      }
     }
   }
 }

@@ -1,0 +1,9 @@
+-- The line's IPI is written in VALOR_IPI and read back from VALOR_IPI_NFE, which the taxation
+-- reads too: every write of VALOR_IPI carries its value over.
+CREATE OR REPLACE TRIGGER TAVRO_PEC.TRG_ITEM_DESCRICAO_NOTA_IPI
+BEFORE INSERT OR UPDATE OF VALOR_IPI ON TAVRO_PEC.ITEM_DESCRICAO_NOTA
+FOR EACH ROW
+BEGIN
+  :NEW.VALOR_IPI_NFE := NVL(:NEW.VALOR_IPI, 0);
+END;
+/
