@@ -128,15 +128,12 @@ struct Cenario {
   }
 };
 
-// The reply inside the SOAP body.
-QString resposta(const QString& envelope, const char* caminho) {
+// A value of the reply inside the operation's result element.
+QString resposta(const QString& resultado, const char* caminho) {
   pugi::xml_document d;
-  const QByteArray b = envelope.toUtf8();
+  const QByteArray b = resultado.toUtf8();
   d.load_buffer(b.constData(), size_t(b.size()));
-  pugi::xml_node n = d.document_element();
-  while (n && QByteArray(n.name()).contains("Envelope")) n = n.first_child();  // Body
-  n = n.first_child().first_child();  // result element, reply
-  return QString::fromUtf8(n.first_element_by_path(caminho).text().get());
+  return QString::fromUtf8(d.document_element().first_child().first_element_by_path(caminho).text().get());
 }
 
 }  // namespace
@@ -195,5 +192,150 @@ TEST(EsquemaDFe, GoldenTextsConvertSignAndPassDocumentAndModal) {
     }
     EXPECT_EQ(falhas(assinado, c.mdfe ? "mdfe_v3.00.xsd" : "cte_v4.00.xsd"), "");
     EXPECT_TRUE(assinado.contains("<rodo")) << "the road modal is there to be checked";
+  }
+}
+
+namespace {
+
+QByteArray trocar(QByteArray xml, const char* de, const char* para) {
+  EXPECT_TRUE(xml.contains(de)) << de;
+  return xml.replace(de, para);
+}
+
+QByteArray semGrupo(QByteArray xml, const char* grupo) {
+  const QByteArray abre = QByteArray("<") + grupo + ">", fecha = QByteArray("</") + grupo + ">";
+  const qsizetype de = xml.indexOf(abre), ate = xml.indexOf(fecha);
+  EXPECT_GE(de, 0) << grupo;
+  if (de >= 0 && ate > de) xml.remove(de, ate + fecha.size() - de);
+  return xml;
+}
+
+}  // namespace
+
+// Broken documents, signed as the components sign: the component refuses each before any
+// request, naming the document, the element and the validator's reason; posted around it, the
+// authority answers 215 with the validator's text.
+TEST(EsquemaDFe, BrokenDocumentsAreRefusedByTheComponentAndByTheAuthority) {
+  const QString vales = lerArquivo(fonte(QStringLiteral("tests/module/edoc_components/golden/mdfe_nativo_vales.tx2")));
+  struct Caso {
+    const char* nome;
+    bool mdfe;
+    QString tx2;
+    std::function<QByteArray(const QByteArray&)> quebrar;
+    const char* elemento;
+  };
+  const std::vector<Caso> casos = {
+      {"CT-e with two kinds of documents", false, cteExemplo(),
+       [](const QByteArray& x) {
+         return trocar(x, "</infNFe>",
+                       "</infNFe><infOutros><tpDoc>99</tpDoc><descOutros>Outros</descOutros><nDoc>9901</nDoc>"
+                       "<dEmi>2026-01-14</dEmi><vDocFisc>1000.00</vDocFisc></infOutros>");
+       },
+       "/CTe/infCte/infCTeNorm/infDoc/infOutros"},
+      {"CT-e with a letter in the modal's RNTRC", false, cteExemplo(),
+       [](const QByteArray& x) { return trocar(x, "<RNTRC>12345678</RNTRC>", "<RNTRC>1234567A</RNTRC>"); },
+       "/CTe/infCte/infCTeNorm/infModal/rodo/RNTRC"},
+      {"CT-e without its cargo", false, cteExemplo(), [](const QByteArray& x) { return semGrupo(x, "infCarga"); },
+       "/CTe/infCte/infCTeNorm/infDoc"},
+      {"MDF-e with a letter in a toll voucher's purchase number", true, vales,
+       [](const QByteArray& x) { return trocar(x, "<nCompra>740301</nCompra>", "<nCompra>VP-7403-1</nCompra>"); },
+       "/MDFe/infMDFe/infModal/rodo/infANTT/valePed/disp[1]/nCompra"},
+      {"MDF-e without its loading city", true, mdfeExemplo(),
+       [](const QByteArray& x) { return semGrupo(x, "infMunCarrega"); }, "/MDFe/infMDFe/ide/infPercurso"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Cenario s(cnpjDe(c.tx2));
+    QByteArray xml, assinado;
+    QString chave;
+    if (c.mdfe) {
+      const auto m = vendor::mdfe::ConverterTx2(c.tx2, {}, QStringLiteral("https://q/mdfe"));
+      chave = m.chave;
+      assinado = s.mdfe.AssinarMDFe(QString::fromUtf8(c.quebrar(m.xml))).toUtf8();
+    } else {
+      const auto t = vendor::cte::ConverterTx2(c.tx2, {}, QStringLiteral("https://q/cte"));
+      chave = t.chave;
+      assinado = s.cte.AssinarCT(QString::fromUtf8(c.quebrar(t.xml))).toUtf8();
+    }
+    const std::string servico = c.mdfe ? "MDFeRecepcaoSinc" : "CTeRecepcaoSincV4";
+    QString recusa;
+    try {
+      if (c.mdfe) s.mdfe.EnviarMDFeSincrono(QString::fromUtf8(assinado));
+      else s.cte.EnviarCTSincrono(QString::fromUtf8(assinado));
+      ADD_FAILURE() << "sent";
+    } catch (const vendor::ENadaEnviado& e) {
+      recusa = e.Message();
+    }
+    EXPECT_TRUE(recusa.startsWith((c.mdfe ? QStringLiteral("MDF-e ") : QStringLiteral("CT-e ")) + chave +
+                                  QStringLiteral(" recusado pelo esquema ") +
+                                  (c.mdfe ? QStringLiteral("mdfe_v3.00.xsd") : QStringLiteral("cte_v4.00.xsd")) +
+                                  QStringLiteral(" da SEFAZ, elemento ") + QLatin1String(c.elemento) + QStringLiteral(": ")))
+        << recusa.toStdString();
+    EXPECT_TRUE(recusa.endsWith(QStringLiteral("Nada foi enviado."))) << recusa.toStdString();
+    EXPECT_EQ(s.chamadas(servico), 0);
+
+    const QString r = s.posta(servico, c.mdfe ? "mdfeRecepcao" : "cteRecepcao", c.mdfe, gzip(assinado).toBase64());
+    EXPECT_EQ(resposta(r, "cStat"), "215") << r.toStdString();
+    EXPECT_TRUE(resposta(r, "xMotivo").startsWith(QStringLiteral("Rejeicao: Falha no schema XML ["))) << r.toStdString();
+    const auto chamadas = s.sefaz.Chamadas();
+    ASSERT_FALSE(chamadas.empty());
+    EXPECT_EQ(chamadas.back().resposta, "215");
+    EXPECT_FALSE(chamadas.back().esquema.empty());
+    EXPECT_NE(resposta(r, "xMotivo").toStdString().find(chamadas.back().esquema), std::string::npos) << r.toStdString();
+  }
+}
+
+// The events the components send, against the authority: each passes its envelope and its
+// detail there, and the component's own validator takes the same bodies; a detail broken after
+// signing is refused by both.
+TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
+  auto ultimo = [](const Cenario& s, const std::string& servico) {
+    fakesefaz::Chamada u;
+    for (const auto& c : s.sefaz.Chamadas())
+      if (c.servico == servico) u = c;
+    return u;
+  };
+  {
+    Cenario s(cnpjDe(cteExemplo()));
+    const QString r = s.cte.EnviarCTSincrono(s.cte.AssinarCT(s.cte.GerarXMLporTX2(cteExemplo())));
+    const QString chave = valor(r, "protCTe/infProt/chCTe"), protocolo = valor(r, "protCTe/infProt/nProt");
+    ASSERT_EQ(protocolo.size(), 15) << r.toStdString();
+    EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "100");
+    const QString ev = s.cte.CancelarCTEvento(chave, protocolo, QStringLiteral("1"), QStringLiteral("2026-01-15T10:00:00-03:00"),
+                                              QStringLiteral("Cancelamento de teste do conhecimento"));
+    EXPECT_EQ(valor(ev, "infEvento/cStat"), "135") << ev.toStdString();
+    for (const auto& c : s.sefaz.Chamadas()) EXPECT_TRUE(c.esquema.empty()) << c.servico << ": " << c.esquema;
+    const QByteArray corpo = QByteArray::fromStdString(ultimo(s, "CTeRecepcaoEventoV4").corpo);
+    EXPECT_EQ(falhas(corpo, "eventoCTe_v4.00.xsd"), "");
+    const QByteArray quebrado = trocar(corpo, ("<nProt>" + protocolo + "</nProt>").toUtf8(), "<nProt>12345678901234X</nProt>");
+    EXPECT_NE(falhas(quebrado, "eventoCTe_v4.00.xsd").find("/eventoCTe/infEvento/detEvento/evCancCTe/nProt: "), std::string::npos)
+        << falhas(quebrado, "eventoCTe_v4.00.xsd");
+    const QString volta = s.posta("CTeRecepcaoEventoV4", "cteRecepcaoEvento", false, quebrado);
+    EXPECT_EQ(resposta(volta, "infEvento/cStat"), "215") << volta.toStdString();
+  }
+  {
+    Cenario s(cnpjDe(mdfeExemplo()));
+    const QString r = s.mdfe.EnviarMDFeSincrono(s.mdfe.AssinarMDFe(s.mdfe.ConverterTx2ParaXml(mdfeExemplo())));
+    const QString chave = valor(r, "protMDFe/infProt/chMDFe"), protocolo = valor(r, "protMDFe/infProt/nProt");
+    ASSERT_EQ(protocolo.size(), 15) << r.toStdString();
+    const QString enc = s.mdfe.EncerrarMDFe(chave, protocolo, QStringLiteral("2026-01-15T11:00:00"), QStringLiteral("1"),
+                                            QStringLiteral("2026-01-15"), QStringLiteral("35"), QStringLiteral("3543402"),
+                                            QStringLiteral("-03:00"), QStringLiteral("1"));
+    EXPECT_EQ(valor(enc, "infEvento/cStat"), "135") << enc.toStdString();
+    const QByteArray encerramento = QByteArray::fromStdString(ultimo(s, "MDFeRecepcaoEvento").corpo);
+    // A closed manifest cancels no more, but its cancellation is a valid message all the same.
+    const QString canc = s.mdfe.CancelarMDFe(chave, protocolo, QStringLiteral("Cancelamento de teste do manifesto"),
+                                             QStringLiteral("2026-01-15T12:00:00"), QStringLiteral("1"), QStringLiteral("-03:00"));
+    EXPECT_EQ(valor(canc, "infEvento/cStat"), "609") << canc.toStdString();
+    EXPECT_EQ(valor(s.mdfe.StatusDoServicoMDFe(), "cStat"), "107");
+    for (const auto& c : s.sefaz.Chamadas()) EXPECT_TRUE(c.esquema.empty()) << c.servico << ": " << c.esquema;
+    EXPECT_EQ(falhas(encerramento, "eventoMDFe_v3.00.xsd"), "");
+    EXPECT_EQ(falhas(QByteArray::fromStdString(ultimo(s, "MDFeRecepcaoEvento").corpo), "eventoMDFe_v3.00.xsd"), "");
+    const QByteArray quebrado = trocar(encerramento, "<cMun>3543402</cMun>", "<cMun>354340</cMun>");
+    EXPECT_NE(falhas(quebrado, "eventoMDFe_v3.00.xsd").find("/eventoMDFe/infEvento/detEvento/evEncMDFe/cMun: "),
+              std::string::npos)
+        << falhas(quebrado, "eventoMDFe_v3.00.xsd");
+    const QString volta = s.posta("MDFeRecepcaoEvento", "mdfeRecepcaoEvento", true, quebrado);
+    EXPECT_EQ(resposta(volta, "infEvento/cStat"), "215") << volta.toStdString();
   }
 }
