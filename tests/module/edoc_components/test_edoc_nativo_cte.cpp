@@ -117,6 +117,26 @@ TEST_F(CTeNativoTest, EnviaRefusesWhatIsNotInTypingAndWhatTheLayoutRefuses) {
   EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
 }
 
+// The demo's CT-e 7317 holds an NF-e, a paper invoice and another document: "Envia" logs the
+// builder's refusal in red, nothing reaches the authority and the CT-e stays in typing with its
+// previous text.
+TEST_F(CTeNativoTest, EnviaRefusesACTeWhoseDocumentsAreOfDifferentKinds) {
+  const QString antes = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731017");
+  GerenciaCTe({731017}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const QString recusa = QStringLiteral("CT-e 7317: documentos de tipos diferentes (NF, NF-e, outros) no mesmo conhecimento; "
+                                          "o leiaute 4.00 aceita um tipo por CT-e.");
+    ASSERT_TRUE(log.contains(recusa)) << log.join('\n').toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf(recusa))), clRed);
+    Png(f, "nativo_cte_tipos_de_documento");
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731017"), "D");
+  EXPECT_EQ(Texto("select forma_emissao from tavro_fis.cte where id_cte = 731017"), "1");
+  EXPECT_EQ(Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731017"), antes);
+}
+
 TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
   ASSERT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "A");
@@ -166,7 +186,13 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
     Png(f, "nativo_cte_cancelado");
   });
   int eventos = 0;
-  for (const auto& c : sefaz->Chamadas()) eventos += c.servico == "CTeRecepcaoEventoV4";
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "CTeRecepcaoEventoV4") {
+      ++eventos;
+      // The authority's schema step passed: the envelope and its cancellation detail.
+      EXPECT_EQ(c.resposta, "135");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+    }
   EXPECT_EQ(eventos, 1);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "C");
   EXPECT_EQ(Texto("select numero_protocolo_cancelamento from tavro_fis.cte where id_cte = 731001").size(), 15);

@@ -30,6 +30,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Componentes.h"
+#include "platform/vendor/Esquema.h"
 #include "support/FakeEdocServer.h"
 
 namespace {
@@ -395,6 +396,7 @@ TEST_F(MDFeNativoTest, ClosureOfAnAuthorisedManifest) {
     if (c.servico == "MDFeRecepcaoEvento") {
       ++eventos;
       EXPECT_EQ(c.resposta, "135");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
       EXPECT_NE(c.corpo.find("<tpEvento>110112</tpEvento>"), std::string::npos);
       EXPECT_NE(c.corpo.find("<cUF>" + Coluna(kAutorizado, "lpad(emitente_uf_codigo_ibge, 2, '0')").toStdString() +
                              "</cUF><cMun>3541406</cMun>"),
@@ -498,7 +500,9 @@ TEST_F(MDFeNativoTest, NewDriverThroughTheDocumentServer) {
     EXPECT_EQ(campos["SequenciaEvento"], "1");
     EXPECT_EQ(campos["Documento"], "ICO");
     EXPECT_EQ(campos["NomeCondutor"], "Pedro & Filhos Almeida");
-    EXPECT_EQ(campos["CPFCondutor"], cpf);
+    EXPECT_EQ(QString::fromStdString(campos["CPFCondutor"]),
+              QString::fromStdString(cpf).remove(QRegularExpression(QStringLiteral("[^0-9]"))))
+        << "the event's CPF is its digits";
     EXPECT_EQ(campos["DHEvento"].size(), 25u) << campos["DHEvento"];
     EXPECT_EQ(motoristas(), antes + 1);
 
@@ -514,6 +518,37 @@ TEST_F(MDFeNativoTest, NewDriverThroughTheDocumentServer) {
   int posts = 0;
   for (const auto& p : peer.Pedidos()) posts += p.caminho == "/ManagerAPIWeb/mdfe/inccond";
   EXPECT_EQ(posts, 2);
+}
+
+// The new driver registered: the document server's book takes the request of the authorised
+// manifest and makes its event, whose detail passes the authority's published schema.
+TEST_F(MDFeNativoTest, NewDriverEndsRegisteredWithAValidEvent) {
+  tavrotest::FakeEdocServer peer;
+  peer.Livro(true);
+  const std::string chave = Coluna(kAutorizado, "chave_acesso").toStdString();
+  peer.ConhecerMDFe(chave);
+  Exec("update tavro_nfe.parametros set edoc_host = '127.0.0.1', edoc_porta = '" + std::to_string(peer.Porta()) +
+       "', edoc_grupo = 'g', edoc_usuario = 'u', edoc_senha = 's', edoc_delimitador = '|' where codigo_empresa = 2");
+  const int codigo = int(Scalar("select codigo_funcionario from tavro_rh.funcionario where nome = 'Pedro Almeida'").asInt());
+  const std::string cpf = Scalar("select e.cpf_cnpj from tavro_rh.funcionario f, tavro_ven.entidade e where "
+                                 "e.id_entidade = f.id_entidade and f.codigo_funcionario = " + std::to_string(codigo)).asText();
+  auto motoristas = [&] { return Scalar("select count(*) from tavro_fis.mdfe_motorista where id_mdfe = 741005").asInt(); };
+  const auto antes = motoristas();
+  GerenciaMDFe({kAutorizado}, [&](TF_eDoc_Nativo& f) {
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(form).Query->Locate(QStringLiteral("Código"), Variant(codigo)));
+      return mrOk;
+    });
+    f.btnInserirCondutor->OnClick(f.btnInserirCondutor);
+  });
+  EXPECT_EQ(motoristas(), antes + 1);
+  const auto doc = peer.Documentos().at(chave);
+  EXPECT_EQ(QString::fromStdString(doc.condutores.at(0)),
+            QStringLiteral("Pedro Almeida;") + QString::fromStdString(cpf).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
+  ASSERT_EQ(doc.eventosCondutor.size(), 1u);
+  for (const auto& f : vendor::esquema::Verificar(QByteArray::fromStdString(doc.eventosCondutor.front()),
+                                                  QStringLiteral("evIncCondutorMDFe_v3.00.xsd")))
+    ADD_FAILURE() << (f.caminho + QStringLiteral(": ") + f.mensagem).toStdString();
 }
 
 // Observations, export and e-mail by hand, from the tab's buttons: the refusals with their
