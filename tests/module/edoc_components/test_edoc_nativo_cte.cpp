@@ -21,6 +21,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
+#include "platform/vendor/Esquema.h"
 #include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
 
@@ -135,6 +136,39 @@ TEST_F(CTeNativoTest, EnviaRefusesACTeWhoseDocumentsAreOfDifferentKinds) {
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731017"), "D");
   EXPECT_EQ(Texto("select forma_emissao from tavro_fis.cte where id_cte = 731017"), "1");
   EXPECT_EQ(Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731017"), antes);
+}
+
+// Every CT-e of layout 4.00 of the components company's demo, built from its rows and converted and
+// signed by the manager's component: valid against the published schema, document and road
+// modal; the one of three document kinds is refused by the builder.
+TEST_F(CTeNativoTest, EveryDemoCTeOfLayout400PassesThePublishedSchema) {
+  std::vector<int> ids;
+  for (const QString& id : Texto("select listagg(id_cte, ',') within group (order by id_cte) from tavro_fis.cte where "
+                                 "id_cte between 731001 and 731999 and versao_modal = '4.00'")
+                               .split(u',', Qt::SkipEmptyParts))
+    ids.push_back(id.toInt());
+  ASSERT_GE(ids.size(), 8u);
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    int validos = 0;
+    for (int id : ids) {
+      SCOPED_TRACE(id);
+      TCTe cte;
+      cte.id_cte = id;
+      cte.chave_acesso = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = " + std::to_string(id));
+      try {
+        f.gerarTX2CTe(cte);
+      } catch (const Exception& e) {
+        EXPECT_EQ(id, 731017) << e.Message().toStdString();
+        continue;
+      }
+      const QString texto = QStringLiteral("Formato=tx2\r\n") + cte.CTe->ToQStringList().join(QStringLiteral("\r\n"));
+      const QByteArray assinado = f.spdCTe->AssinarCT(f.spdCTe->GerarXMLporTX2(texto)).toUtf8();
+      for (const auto& falha : vendor::esquema::Verificar(assinado, QStringLiteral("cte_v4.00.xsd")))
+        ADD_FAILURE() << (falha.caminho + QStringLiteral(": ") + falha.mensagem).toStdString();
+      ++validos;
+    }
+    EXPECT_EQ(validos, int(ids.size()) - 1);
+  });
 }
 
 TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {

@@ -520,6 +520,35 @@ TEST_F(MDFeNativoTest, NewDriverThroughTheDocumentServer) {
   EXPECT_EQ(posts, 2);
 }
 
+// Every MDF-e of the components company's demo, built from its rows and converted and signed by the
+// manager's component: valid against the published schema, the manifest and its road modal.
+TEST_F(MDFeNativoTest, EveryDemoManifestPassesThePublishedSchema) {
+  const QStringList ids = QString::fromStdString(Scalar("select listagg(id_mdfe, ',') within group (order by id_mdfe) from "
+                                                       "tavro_fis.mdfe where id_mdfe between 741001 and 741999")
+                                                    .asText())
+                              .split(u',', Qt::SkipEmptyParts);
+  ASSERT_GE(ids.size(), 6);
+  GerenciaMDFe({kLista}, [&](TF_eDoc_Nativo& f) {
+    for (const QString& id : ids) {
+      SCOPED_TRACE(id.toStdString());
+      TMDFe mdfe;
+      mdfe.id_mdfe = id.toInt();
+      mdfe.chave_acesso = QString::fromStdString(Scalar("select chave_acesso from tavro_fis.mdfe where id_mdfe = " + id.toStdString()).asText());
+      f.gerarTX2MDFe(mdfe, 1);
+      const QString texto = QStringLiteral("Formato=tx2\r\n") + mdfe.MDFe->ToQStringList().join(QStringLiteral("\r\n"));
+      QByteArray assinado;
+      try {
+        assinado = f.spdMDFe->AssinarMDFe(f.spdMDFe->ConverterTx2ParaXml(texto)).toUtf8();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+        continue;
+      }
+      for (const auto& falha : vendor::esquema::Verificar(assinado, QStringLiteral("mdfe_v3.00.xsd")))
+        ADD_FAILURE() << (falha.caminho + QStringLiteral(": ") + falha.mensagem).toStdString();
+    }
+  });
+}
+
 // The new driver registered: the document server's book takes the request of the authorised
 // manifest and makes its event, whose detail passes the authority's published schema.
 TEST_F(MDFeNativoTest, NewDriverEndsRegisteredWithAValidEvent) {
