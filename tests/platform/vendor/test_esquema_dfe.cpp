@@ -183,15 +183,27 @@ TEST(EsquemaDFe, GoldenTextsConvertSignAndPassDocumentAndModal) {
     const QString tx2 = lerArquivo(fonte(QLatin1String(c.arquivo)));
     ASSERT_FALSE(tx2.isEmpty());
     QByteArray assinado;
+    QString lote;
     try {
-      assinado = c.mdfe ? s.mdfe.AssinarMDFe(QString::fromUtf8(vendor::mdfe::ConverterTx2(tx2, {}, QStringLiteral("https://q/mdfe")).xml)).toUtf8()
-                        : s.cte.AssinarCT(QString::fromUtf8(vendor::cte::ConverterTx2(tx2, {}, QStringLiteral("https://q/cte")).xml)).toUtf8();
+      if (c.mdfe) {
+        const auto m = vendor::mdfe::ConverterTx2(tx2, {}, QStringLiteral("https://q/mdfe"));
+        lote = m.idLote;
+        assinado = s.mdfe.AssinarMDFe(QString::fromUtf8(m.xml)).toUtf8();
+      } else {
+        assinado = s.cte.AssinarCT(QString::fromUtf8(vendor::cte::ConverterTx2(tx2, {}, QStringLiteral("https://q/cte")).xml)).toUtf8();
+      }
     } catch (const Exception& e) {
       ADD_FAILURE() << e.Message().toStdString();
       continue;
     }
     EXPECT_EQ(falhas(assinado, c.mdfe ? "mdfe_v3.00.xsd" : "cte_v4.00.xsd"), "");
     EXPECT_TRUE(assinado.contains("<rodo")) << "the road modal is there to be checked";
+    // The manifest in the lot of its text's number, its modal checked there too.
+    if (c.mdfe)
+      EXPECT_EQ(falhas(QByteArray("<enviMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\"><idLote>") +
+                           lote.toUtf8() + "</idLote>" + assinado + "</enviMDFe>",
+                       "enviMDFe_v3.00.xsd"),
+                "");
   }
 }
 
