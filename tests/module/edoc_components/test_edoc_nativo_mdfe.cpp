@@ -355,6 +355,41 @@ TEST_F(MDFeNativoTest, OneLotPerRunAndTheFirstErrorStopsIt) {
   EXPECT_EQ(Coluna(kMil, "situacao_mdfe"), "D");
 }
 
+// A manifest refused before it leaves, by the builder (a toll voucher's purchase number with
+// letters) or by the converter (an RNTRC with a letter), goes back to typing with the refusal in
+// the log and no call made; mended, it is sent and authorised.
+TEST_F(MDFeNativoTest, AManifestRefusedBeforeItLeavesGoesBackToTyping) {
+  struct Caso {
+    const char* quebra;
+    const char* conserto;
+    const char* recusa;
+  };
+  const Caso casos[] = {
+      {"update tavro_fis.mdfe_vale_pedagio set numero_compra = 'VP-740301' where numero_compra = '740301'",
+       "update tavro_fis.mdfe_vale_pedagio set numero_compra = '740301' where numero_compra = 'VP-740301'",
+       "o vale-pedágio de número de compra \"VP-740301\""},
+      {"update tavro_fis.mdfe set rntrc = '44556A7' where id_mdfe = 741003",
+       "update tavro_fis.mdfe set rntrc = '4455667' where id_mdfe = 741003", "rodo/infANTT/RNTRC: valor \"044556A7\""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.quebra);
+    Exec(caso.quebra);
+    const int chamadas = Chamadas("MDFeRecepcaoSinc");
+    GerenciaMDFe({kVales}, [&](TF_eDoc_Nativo& f) {
+      ui::testing::click(*f.btnEnvia);
+      EXPECT_TRUE(Texto(f).find(caso.recusa) != std::string::npos) << Texto(f);
+    });
+    EXPECT_EQ(Chamadas("MDFeRecepcaoSinc"), chamadas);
+    EXPECT_EQ(Coluna(kVales, "situacao_mdfe"), "D");
+    Exec(caso.conserto);
+  }
+  GerenciaMDFe({kVales}, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_TRUE(Log(f).contains("MDFe: 7403 : Resultado: 100  Autorizado o uso do MDF-e")) << Texto(f);
+  });
+  EXPECT_EQ(Coluna(kVales, "situacao_mdfe"), "A");
+}
+
 // "Resolve": a manifest the authority has closed comes back E with its closure's protocol and
 // date, one authorised A with its protocol; outside the normal mode it is refused.
 TEST_F(MDFeNativoTest, ResolveWritesClosedAndAuthorised) {
