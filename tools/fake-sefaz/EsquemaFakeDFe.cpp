@@ -79,12 +79,12 @@ std::string esquemaDoGrupo(const std::string& pacote, const std::string& grupo, 
   return {};
 }
 
-std::string grupos(const std::string& pacote, xmlNodePtr n) {
+std::string grupos(const std::string& pacote, xmlNodePtr n, std::vector<std::string>* esquemas) {
   for (; n; n = n->next) {
     if (n->type != XML_ELEMENT_NODE) continue;
     const std::string nome = reinterpret_cast<const char*>(n->name);
     if (nome != "infModal" && nome != "detEvento") {
-      const std::string f = grupos(pacote, n->children);
+      const std::string f = grupos(pacote, n->children, esquemas);
       if (!f.empty()) return f;
       continue;
     }
@@ -94,6 +94,7 @@ std::string grupos(const std::string& pacote, xmlNodePtr n) {
     const std::string conteudo = reinterpret_cast<const char*>(c->name);
     const std::string xsd = esquemaDoGrupo(pacote, nome, conteudo);
     if (xsd.empty()) return conteudo + ": grupo sem esquema publicado";
+    if (esquemas) esquemas->push_back(xsd);
     xmlDocPtr copia = xmlNewDoc(BAD_CAST "1.0");
     xmlNodePtr raiz = xmlDocCopyNode(c, copia, 1);
     xmlDocSetRootElement(copia, raiz);
@@ -118,7 +119,7 @@ std::string escapar(const std::string& s) {
 
 }  // namespace
 
-std::string FalhaDeEsquemaDFe(const std::string& xml, const std::string& pacote) {
+std::string FalhaDeEsquemaDFe(const std::string& xml, const std::string& pacote, std::vector<std::string>* esquemas) {
   xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "recebido.xml", "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!doc) return "XML mal formado";
@@ -129,8 +130,11 @@ std::string FalhaDeEsquemaDFe(const std::string& xml, const std::string& pacote)
   const std::string xsd = nome + versao(pacote);
   std::string falha;
   if (nome.empty() || !existe(pacote, xsd)) falha = "mensagem " + nome + " sem esquema publicado";
-  else falha = validar(doc, pacote, xsd);
-  if (falha.empty()) falha = grupos(pacote, raiz);
+  else {
+    if (esquemas) esquemas->push_back(xsd);
+    falha = validar(doc, pacote, xsd);
+  }
+  if (falha.empty()) falha = grupos(pacote, raiz, esquemas);
   xmlFreeDoc(doc);
   return falha;
 }
@@ -153,8 +157,8 @@ std::string RejeicaoDeEsquemaDFe(const std::string& servico, const std::string& 
   return raiz("ret" + tipo, ret + "<cUF>" + (cte ? "35" : "43") + "</cUF>" + motivo);
 }
 
-bool RecusaPorEsquemaDFe(const std::string& servico, const pugi::xml_node& dados, bool mdfe, std::string& recebido,
-                         std::string& falha, std::string& resposta) {
+bool RecusaPorEsquemaDFe(const std::string& servico, const pugi::xml_node& dados, bool mdfe, Chamada& chamada,
+                         std::string& resposta) {
   std::string msg;
   if (servico == "CTeRecepcaoSincV4" || servico == "MDFeRecepcaoSinc") {
     bool ok = false;
@@ -167,10 +171,13 @@ bool RecusaPorEsquemaDFe(const std::string& servico, const pugi::xml_node& dados
     msg = xmlDe(m);
   }
   const std::string pacote = mdfe ? "mdfe" : "cte";
-  falha = FalhaDeEsquemaDFe(msg, pacote);
-  if (falha.empty()) return false;
-  recebido = msg;
-  resposta = RejeicaoDeEsquemaDFe(servico, pacote, falha);
+  std::vector<std::string> usados;
+  chamada.esquema = FalhaDeEsquemaDFe(msg, pacote, &usados);
+  chamada.esquemas.clear();
+  for (const std::string& u : usados) chamada.esquemas += (chamada.esquemas.empty() ? "" : " ") + u;
+  if (chamada.esquema.empty()) return false;
+  chamada.corpo = msg;
+  resposta = RejeicaoDeEsquemaDFe(servico, pacote, chamada.esquema);
   return true;
 }
 

@@ -384,7 +384,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       return;
     }
     if (ehCTe) {
-      if (RecusaPorEsquemaDFe(servico, dados, ehMDFe, ch.corpo, ch.esquema, corpo)) {
+      if (RecusaPorEsquemaDFe(servico, dados, ehMDFe, ch, corpo)) {
         codigo = "215";
       } else {
         std::lock_guard<std::mutex> g(d->m);
@@ -401,6 +401,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
     const std::string xsd =
         EsquemaDaMensagem(nome, msg.child("evento").child("infEvento").child_value("tpEvento"));
     ch.esquema = xsd.empty() ? std::string() : FalhaDeEsquema(ch.corpo, xsd);
+    ch.esquemas = xsd;
     {
       std::lock_guard<std::mutex> g(d->m);
       if (!ch.esquema.empty() && nome != "enviNFe") {

@@ -86,13 +86,14 @@ TEST_F(CTeNativoTest, EnviaAuthorisesTheCTeWithItsXml) {
     e.open(QIODevice::WriteOnly);
     e.write(tx2.toUtf8());
   }
-  // The authority received one signed CT-e that passed its layout check.
+  // The authority received one signed CT-e that passed its schema step, document and road modal.
   int recepcoes = 0;
   for (const auto& c : sefaz->Chamadas())
     if (c.servico == "CTeRecepcaoSincV4") {
       ++recepcoes;
       EXPECT_EQ(c.resposta, "100");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "cte_v4.00.xsd cteModalRodoviario_v4.00.xsd");
     }
   EXPECT_EQ(recepcoes, 1);
 }
@@ -226,6 +227,7 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
       // The authority's schema step passed: the envelope and its cancellation detail.
       EXPECT_EQ(c.resposta, "135");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "eventoCTe_v4.00.xsd evCancCTe_v4.00.xsd");
     }
   EXPECT_EQ(eventos, 1);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "C");

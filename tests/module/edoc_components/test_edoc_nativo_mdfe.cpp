@@ -298,6 +298,7 @@ TEST_F(MDFeNativoTest, ShippingListTwoSendsItsManifest) {
       ++recepcoes;
       EXPECT_EQ(c.resposta, "100");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "mdfe_v3.00.xsd mdfeModalRodoviario_v3.00.xsd");
       EXPECT_NO_THROW(vendor::VerificarAssinatura(QByteArray::fromStdString(c.corpo), "infMDFe"));
       EXPECT_NE(c.corpo.find("<rodo><infANTT><RNTRC>04455667</RNTRC><infCIOT>"), std::string::npos) << c.corpo;
     }
@@ -432,6 +433,7 @@ TEST_F(MDFeNativoTest, ClosureOfAnAuthorisedManifest) {
       ++eventos;
       EXPECT_EQ(c.resposta, "135");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "eventoMDFe_v3.00.xsd evEncMDFe_v3.00.xsd");
       EXPECT_NE(c.corpo.find("<tpEvento>110112</tpEvento>"), std::string::npos);
       EXPECT_NE(c.corpo.find("<cUF>" + Coluna(kAutorizado, "lpad(emitente_uf_codigo_ibge, 2, '0')").toStdString() +
                              "</cUF><cMun>3541406</cMun>"),

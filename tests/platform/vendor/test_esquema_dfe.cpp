@@ -301,6 +301,16 @@ TEST(EsquemaDFe, BrokenDocumentsAreRefusedByTheComponentAndByTheAuthority) {
 // detail there, and the component's own validator takes the same bodies; a detail broken after
 // signing is refused by both.
 TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
+  // Every call passed the authority's schema step, an event's detail checked after its envelope.
+  auto verificados = [](const Cenario& s) {
+    for (const auto& c : s.sefaz.Chamadas()) {
+      EXPECT_TRUE(c.esquema.empty()) << c.servico << ": " << c.esquema;
+      EXPECT_FALSE(c.esquemas.empty()) << c.servico;
+      static const QRegularExpression evento(QStringLiteral("^evento(CTe_v4|MDFe_v3)\\.00\\.xsd ev[A-Za-z]+_v[0-9.]+\\.xsd$"));
+      if (c.servico.find("Evento") != std::string::npos)
+        EXPECT_TRUE(QString::fromStdString(c.esquemas).contains(evento)) << c.esquemas;
+    }
+  };
   auto ultimo = [](const Cenario& s, const std::string& servico) {
     fakesefaz::Chamada u;
     for (const auto& c : s.sefaz.Chamadas())
@@ -316,7 +326,7 @@ TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
     const QString ev = s.cte.CancelarCTEvento(chave, protocolo, QStringLiteral("1"), QStringLiteral("2026-01-15T10:00:00-03:00"),
                                               QStringLiteral("Cancelamento de teste do conhecimento"));
     EXPECT_EQ(valor(ev, "infEvento/cStat"), "135") << ev.toStdString();
-    for (const auto& c : s.sefaz.Chamadas()) EXPECT_TRUE(c.esquema.empty()) << c.servico << ": " << c.esquema;
+    verificados(s);
     const QByteArray corpo = QByteArray::fromStdString(ultimo(s, "CTeRecepcaoEventoV4").corpo);
     EXPECT_EQ(falhas(corpo, "eventoCTe_v4.00.xsd"), "");
     const QByteArray quebrado = trocar(corpo, ("<nProt>" + protocolo + "</nProt>").toUtf8(), "<nProt>12345678901234X</nProt>");
@@ -340,7 +350,7 @@ TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
                                              QStringLiteral("2026-01-15T12:00:00"), QStringLiteral("1"), QStringLiteral("-03:00"));
     EXPECT_EQ(valor(canc, "infEvento/cStat"), "609") << canc.toStdString();
     EXPECT_EQ(valor(s.mdfe.StatusDoServicoMDFe(), "cStat"), "107");
-    for (const auto& c : s.sefaz.Chamadas()) EXPECT_TRUE(c.esquema.empty()) << c.servico << ": " << c.esquema;
+    verificados(s);
     EXPECT_EQ(falhas(encerramento, "eventoMDFe_v3.00.xsd"), "");
     EXPECT_EQ(falhas(QByteArray::fromStdString(ultimo(s, "MDFeRecepcaoEvento").corpo), "eventoMDFe_v3.00.xsd"), "");
     const QByteArray quebrado = trocar(encerramento, "<cMun>3543402</cMun>", "<cMun>354340</cMun>");
