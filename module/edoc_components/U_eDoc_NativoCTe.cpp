@@ -326,6 +326,7 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
     QStringList texto{QStringLiteral("Formato=tx2")};
     if (!validarTagsCTe(cte.chave_acesso, cte.id_cte)) continue;
     QString resposta;
+    bool enviando = false;
     try {
       setarFormaEmissaoCTe(cte);
       setarSituacaoCTeProcessamento(cte.id_cte);
@@ -335,12 +336,16 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
       exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
       const QString xml = spdCTe->GerarXMLporTX2(texto.join(QStringLiteral("\r\n")));
       const QString assinado = spdCTe->AssinarCT(xml);
+      enviando = true;
       resposta = spdCTe->EnviarCTSincrono(assinado);
       validaException(resposta);
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      // Building, the component or an exception answer ends the whole run.
+      // Building, the component or an exception answer ends the whole run. What was refused
+      // before it left (the builder, the schema, the signature) goes back to typing; what may
+      // have reached the authority waits in P for Resolve.
+      if (!enviando || dynamic_cast<const vendor::ENadaEnviado*>(&e)) setarSituacaoCTeDigitacao(cte.id_cte);
       throw Exception(Mensagem(e));
     }
     TRetornoManager r;

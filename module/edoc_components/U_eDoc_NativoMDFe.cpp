@@ -323,8 +323,9 @@ void TF_eDoc_Nativo::transmitirMDFe(TQuery* sel, TRetornoManager& retorno) {
     sel->First();
     while (!sel->Eof() && Texto(sel, "NUMERO_MDFE") != numero) sel->Next();
     if (sel->Eof()) continue;
+    TMDFe mdfe;
+    bool enviando = false;
     try {
-      TMDFe mdfe;
       mdfe.id_mdfe = sel->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
       mdfe.chave_acesso = Texto(sel, "CHAVE_ACESSO");
       QStringList texto{QStringLiteral("Formato=tx2")};
@@ -336,6 +337,7 @@ void TF_eDoc_Nativo::transmitirMDFe(TQuery* sel, TRetornoManager& retorno) {
       exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
       const QString xml = spdMDFe->ConverterTx2ParaXml(texto.join(QStringLiteral("\r\n")));
       const QString assinado = spdMDFe->AssinarMDFe(xml);
+      enviando = true;
       const QString resposta = spdMDFe->EnviarMDFeSincrono(assinado);
       validaException(resposta);
       TRetornoManager lido;
@@ -357,7 +359,9 @@ void TF_eDoc_Nativo::transmitirMDFe(TQuery* sel, TRetornoManager& retorno) {
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {
-      // The first failing manifest ends the run; those sent keep their states.
+      // The first failing manifest ends the run; those sent keep their states. One refused
+      // before it left (the builder, the schema, the signature) goes back to typing.
+      if (mdfe.id_mdfe && (!enviando || dynamic_cast<const vendor::ENadaEnviado*>(&e))) setarSituacaoMDFeDigitacao(mdfe.id_mdfe);
       throw Exception(Mensagem(e));
     }
   }

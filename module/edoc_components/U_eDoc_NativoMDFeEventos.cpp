@@ -3,6 +3,7 @@
 // observations of one in typing, the XML export and the e-mail to the parties of its documents.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -352,7 +353,8 @@ void TF_eDoc_Nativo::inserirCondutorMDFe() {
                  edoc::CodificaURL(Texto(q.get(), "NUMERO_PROTOCOLO")) +
                  QStringLiteral("&SequenciaEvento=1&Documento=ICO&NomeCondutor=") +
                  edoc::CodificaURL(Texto(condutor.get(), "NOME")) + QStringLiteral("&CPFCondutor=") +
-                 edoc::CodificaURL(Texto(condutor.get(), "CPF_CNPJ")));
+                 // The event's CPF is its eleven digits, whatever mask the registry keeps.
+                 Texto(condutor.get(), "CPF_CNPJ").remove(QRegularExpression(QStringLiteral("[^0-9]"))));
       validaException(Cliente().Post(edoc::kPrefixo + QStringLiteral("mdfe/inccond"), campos));
       gravarCondutorMDFe(condutor.get(), id);
       t.Confirma();

@@ -3,6 +3,8 @@
 // and the state writers.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <vector>
+
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocEnvioLeitor.h"
 #include "module/edoc_server/U_eDoc_p.h"
@@ -71,12 +73,20 @@ void TF_eDoc::enviarCTe(TQuery* selecao) {
 
 void TF_eDoc::enviarLoteCTe(TQuery& selecao, TRetornoManager& r) {
   verificarNumeracaoAutomatica(QStringLiteral("CTE"));
-  const auto prepara = [this](TQuery& s, TCTe& cte) {
+  // Those built and not yet posted: a builder's refusal puts them back in typing, none has left.
+  std::vector<int> montados;
+  const auto prepara = [this, &montados](TQuery& s, TCTe& cte) {
     cte.id_cte = s.FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
     cte.chave_acesso = s.FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     setarFormaEmissaoCTe(cte);
     setarSituacaoCTeProcessamento(cte.id_cte);
-    gerarTX2CTe(cte);
+    montados.push_back(cte.id_cte);
+    try {
+      gerarTX2CTe(cte);
+    } catch (const Exception&) {
+      for (int id : montados) setarSituacaoCTeDigitacao(id);
+      throw;
+    }
   };
   if (Campo(Q_Parametros, "VERSAO_CTE_MODAL").trimmed() != QLatin1String("4.00")) {
     exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
@@ -150,6 +160,7 @@ void TF_eDoc::enviarLoteCTe(TQuery& selecao, TRetornoManager& r) {
     if (!validarTagsCTe(numero, selecao.FieldByName(QStringLiteral("ID_CTE"))->AsInteger())) continue;
     QStringList texto{QStringLiteral("Formato=tx2")};
     TCTe cte;
+    montados.clear();
     prepara(selecao, cte);
     Anexar(texto, cte);
     exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);

@@ -438,13 +438,21 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
   const double lote = obterNumeroLoteMDFe();
   const QString motivo = obterMotivoContingencia();
   std::vector<QStringList> blocos;
+  std::vector<int> montados;
   TMDFe m;
   for (selecao.First(); !selecao.Eof(); selecao.Next()) {
     m.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
     m.chave_acesso = TextoMDFe(&selecao, "CHAVE_ACESSO");
     setarFormaEmissaoMDFe(m, motivo);
     setarSituacaoMDFeProcessamento(m.id_mdfe);
-    gerarTX2MDFe(m, lote);
+    montados.push_back(m.id_mdfe);
+    try {
+      gerarTX2MDFe(m, lote);
+    } catch (const Exception&) {
+      // Refused by the builder: nothing of the lot has left, its manifests go back to typing.
+      for (int id : montados) setarSituacaoMDFeDigitacao(id);
+      throw;
+    }
     QStringList linhas;
     for (int i = 0; i < m.MDFe->Count(); ++i) linhas << m.MDFe->Strings(i);
     blocos.push_back(std::move(linhas));

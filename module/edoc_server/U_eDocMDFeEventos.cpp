@@ -3,6 +3,7 @@
 // documents and the XML export; and the observations of one in typing.
 #include "module/edoc_server/U_eDoc.h"
 
+#include <QRegularExpression>
 #include <memory>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -231,7 +232,9 @@ void TF_eDoc::inserirCondutorMDFe(TQuery* selecao) {
       campos.Add(QStringLiteral("ChaveNota=") + TextoMDFeEventos(*q, "CHAVE_ACESSO") + QStringLiteral("&DHEvento=") +
                  TextoMDFeEventos(*q, "DATA_HORA_EVENTO") + QStringLiteral("&NumProtocolo=") + TextoMDFeEventos(*q, "NUMERO_PROTOCOLO") +
                  QStringLiteral("&SequenciaEvento=1&Documento=ICO&NomeCondutor=") + edoc::CodificaURL(TextoMDFeEventos(*condutor, "NOME")) +
-                 QStringLiteral("&CPFCondutor=") + TextoMDFeEventos(*condutor, "CPF_CNPJ"));
+                 // The event's CPF is its eleven digits, whatever mask the registry keeps.
+                 QStringLiteral("&CPFCondutor=") +
+                 TextoMDFeEventos(*condutor, "CPF_CNPJ").remove(QRegularExpression(QStringLiteral("[^0-9]"))));
       exibirLog(QStringLiteral("Carregando dados Condutor..."), clBlack);
       exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
       edoc::validaException(cliente_->Post(edoc::kPrefixo + QStringLiteral("mdfe/inccond"), campos), cliente_->delimitador());

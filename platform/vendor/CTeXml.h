@@ -1,8 +1,8 @@
 #pragma once
 // CT-e 4.00 XML from TX2 text, written by one layout table in schema order (CTeLeiaute.cpp),
-// and the layout check every CT-e message passes before it leaves. The project holds no
-// published CT-e schema package, so the check is the layout table's: element order, required
-// elements, occurrences and the patterns of the values.
+// and the table's early check at conversion (element order, required elements, occurrences,
+// the patterns of the values, the key), which names the TX2 field. The last word is the
+// published schema's (Esquema.h), on the signed CT-e the component sends.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

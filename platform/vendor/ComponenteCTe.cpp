@@ -12,6 +12,7 @@
 #include "platform/vendor/Certificado.h"
 #include "platform/vendor/Componentes.h"
 #include "platform/vendor/Componentes_p.h"
+#include "platform/vendor/Esquema.h"
 
 namespace vendor {
 
@@ -21,6 +22,7 @@ using detail::SoDigitos;
 using detail::XmlDe;
 using detail::gzip;
 using detail::semCabecalho;
+using detail::ValidarMensagemDFe;
 
 namespace detail {
 // The manuals ask for the document compressed with gzip in the synchronous sends.
@@ -44,6 +46,41 @@ QByteArray gzip(const QByteArray& dados) {
 QByteArray semCabecalho(QByteArray x) {
   if (x.startsWith("<?xml")) x = x.mid(x.indexOf("?>") + 2);
   return x.trimmed();
+}
+
+void ValidarMensagemDFe(const QByteArray& xml, const char* versao) {
+  try {
+    pugi::xml_document d;
+    if (!d.load_buffer(xml.constData(), size_t(xml.size())))
+      throw Exception(QStringLiteral("Mensagem com XML mal formado. Nada foi enviado."));
+    const pugi::xml_node raiz = d.document_element();
+    const QString nome = QString::fromUtf8(raiz.name());
+    const bool mdfe = nome.contains(QLatin1String("MDFe"));
+    const QString modelo = mdfe ? QStringLiteral("MDF-e") : QStringLiteral("CT-e");
+    const char* chave = mdfe ? "chMDFe" : "chCTe";
+    // How a refusal names the message when the fault lies outside a CT-e or MDF-e.
+    QString documento;
+    if (nome.startsWith(QLatin1String("evento"))) {
+      const pugi::xml_node inf = raiz.child("infEvento");
+      documento = QStringLiteral("Evento %1 do %2 %3")
+                      .arg(QString::fromUtf8(inf.child_value("tpEvento")), modelo, QString::fromUtf8(inf.child_value(chave)));
+    } else if (nome.startsWith(QLatin1String("consSit"))) {
+      documento = QStringLiteral("Consulta do %1 %2").arg(modelo, QString::fromUtf8(raiz.child_value(chave)));
+    } else if (nome.startsWith(QLatin1String("consStatServ"))) {
+      documento = QStringLiteral("Consulta do status do serviço do %1").arg(modelo);
+    } else if (nome.startsWith(QLatin1String("inut"))) {
+      documento = QStringLiteral("Inutilização %1").arg(QString::fromUtf8(raiz.child("infInut").attribute("Id").value()));
+    } else {
+      documento = modelo;
+    }
+    // The documents' own schemas are named in lower case (cte_v4.00.xsd, mdfe_v3.00.xsd).
+    const QString raizEsquema = nome == u"CTe" || nome == u"MDFe" ? nome.toLower() : nome;
+    esquema::Validar(xml, raizEsquema + QStringLiteral("_v") + QLatin1String(versao) + QStringLiteral(".xsd"), documento);
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
 }
 
 }  // namespace detail
@@ -111,7 +148,8 @@ QString TComponenteCTe::Ambiente12() const {
   return ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-QString TComponenteCTe::ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo) {
+QString TComponenteCTe::ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo, bool validado) {
+  if (!validado) ValidarMensagemDFe(conteudo, "4.00");
   return Postar(Autorizador(), servico, kWsdlCTe, metodo, QStringLiteral("cteDadosMsg"), conteudo);
 }
 
@@ -157,8 +195,9 @@ QString TComponenteCTe::EnviarCTSincrono(const QString& xmlAssinado) {
     if (QByteArray(raiz.name()) != "CTe") throw Exception(QStringLiteral("Texto sem CT-e: nada foi enviado."));
     chave = QString::fromUtf8(raiz.child("infCte").attribute("Id").value()).mid(3);
     if (!raiz.child("Signature")) throw Exception(QStringLiteral("CT-e %1: documento não assinado; nada foi enviado.").arg(chave));
-    // The layout names the field; the signature must verify before anything leaves.
-    cte::ValidarCTe(x);
+    // The published schema has the last word on the signed CT-e and its modal; the signature
+    // must verify before anything leaves.
+    ValidarMensagemDFe(x, "4.00");
     VerificarAssinatura(x, QStringLiteral("infCte"));
   } catch (const ENadaEnviado&) {
     throw;
@@ -168,7 +207,7 @@ QString TComponenteCTe::EnviarCTSincrono(const QString& xmlAssinado) {
   const QString envio = DiretorioEnvio();
   GravarArquivo(QDir(envio).filePath(chave + QStringLiteral("-cte.xml")), x);
   const QString resposta =
-      ChamarCTe(QStringLiteral("CTeRecepcaoSincV4"), QStringLiteral("cteRecepcao"), gzip(x).toBase64());
+      ChamarCTe(QStringLiteral("CTeRecepcaoSincV4"), QStringLiteral("cteRecepcao"), gzip(x).toBase64(), true);
   guardarProtocolos(resposta, envio, DiretorioXmlTomadorServico());
   return resposta;
 }

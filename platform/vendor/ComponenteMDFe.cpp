@@ -51,7 +51,9 @@ QString TComponenteMDFe::Ambiente12() const {
   return ambiente_ == TAmbienteDFe::akProducao ? QStringLiteral("1") : QStringLiteral("2");
 }
 
-QString TComponenteMDFe::ChamarMDFe(const QString& servico, const QString& metodo, const QByteArray& conteudo) {
+QString TComponenteMDFe::ChamarMDFe(const QString& servico, const QString& metodo, const QByteArray& conteudo,
+                                    bool validado) {
+  if (!validado) detail::ValidarMensagemDFe(conteudo, "3.00");
   return Postar(kAutorizador, servico, kWsdlMDFe, metodo, QStringLiteral("mdfeDadosMsg"), conteudo);
 }
 
@@ -97,8 +99,9 @@ QString TComponenteMDFe::EnviarMDFeSincrono(const QString& xmlAssinado) {
     chave = QString::fromUtf8(raiz.child("infMDFe").attribute("Id").value()).mid(4);
     if (!raiz.child("Signature"))
       throw Exception(QStringLiteral("MDF-e %1: documento não assinado; nada foi enviado.").arg(chave));
-    // The layout names the field; the signature must verify before anything leaves.
-    mdfe::ValidarMDFe(x);
+    // The published schema has the last word on the signed MDF-e and its road modal; the
+    // signature must verify before anything leaves.
+    detail::ValidarMensagemDFe(x, "3.00");
     VerificarAssinatura(x, QStringLiteral("infMDFe"));
   } catch (const ENadaEnviado&) {
     throw;
@@ -106,7 +109,7 @@ QString TComponenteMDFe::EnviarMDFeSincrono(const QString& xmlAssinado) {
     throw ENadaEnviado(e.Message());
   }
   const QString resposta =
-      ChamarMDFe(QStringLiteral("MDFeRecepcaoSinc"), QStringLiteral("mdfeRecepcao"), gzip(x).toBase64());
+      ChamarMDFe(QStringLiteral("MDFeRecepcaoSinc"), QStringLiteral("mdfeRecepcao"), gzip(x).toBase64(), true);
   // mdfeProc of an authorised manifest beside the recipients' XML.
   const QByteArray r = resposta.toUtf8();
   pugi::xml_document d;

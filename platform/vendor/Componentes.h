@@ -179,6 +179,8 @@ public:
   QString DiretorioXmlTomadorServico() const;
   // The CT-e 4.00 of the TX2 text with its QR code, checked against the layout.
   QString GerarXMLporTX2(const QString& tx2);
+  // Every message sent (the CT-e with its modal, the events with their detail, consultation,
+  // status) passes the authority's CT-e 4.00 schemas first; a refusal is an ENadaEnviado.
   // Signs infCte; infCTeSupl stays before the signature.
   QString AssinarCT(const QString& xml);
   // Sends the signed CT-e (gzip + Base64) to CTeRecepcaoSincV4; the reply (retCTe) comes
@@ -205,7 +207,8 @@ protected:
 private:
   QString Autorizador() const;
   QString Ambiente12() const;
-  QString ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo);
+  // `validado`: the caller checked the message against its schema (the compressed CT-e).
+  QString ChamarCTe(const QString& servico, const QString& metodo, const QByteArray& conteudo, bool validado = false);
 };
 
 class TComponenteMDFe : public TComponenteDFe {
@@ -215,6 +218,8 @@ public:
   TModoOperacaoMDFe ModoOperacao = TModoOperacaoMDFe::moNormal;
   // The MDF-e 3.00 of the TX2 text with its QR code, checked against the layout.
   QString ConverterTx2ParaXml(const QString& tx2);
+  // Every message sent (the MDF-e with its road modal, the events with their detail,
+  // consultation, status) passes the authority's MDF-e 3.00 schemas first (ENadaEnviado).
   // Signs infMDFe; infMDFeSupl stays before the signature.
   QString AssinarMDFe(const QString& xml);
   // Sends the signed MDF-e (gzip + Base64) to MDFeRecepcaoSinc; the reply (retMDFe) comes back
@@ -240,7 +245,7 @@ protected:
 
 private:
   QString Ambiente12() const;
-  QString ChamarMDFe(const QString& servico, const QString& metodo, const QByteArray& conteudo);
+  QString ChamarMDFe(const QString& servico, const QString& metodo, const QByteArray& conteudo, bool validado = false);
   QString Evento(const QString& chave, const QString& tpEvento, const QString& sequencia, const QString& dataHora,
                  const QString& fuso, const QString& detalhe);
 };

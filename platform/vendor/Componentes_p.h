@@ -15,4 +15,7 @@ QString SoDigitos(const QString& s);
 QByteArray gzip(const QByteArray& dados);
 // The XML without its declaration, trimmed.
 QByteArray semCabecalho(QByteArray x);
+// Refuses (ENadaEnviado) a CT-e or MDF-e message that its published schema, chosen by its root
+// element ("eventoCTe" -> eventoCTe_v4.00.xsd), does not take; `versao` is the package's.
+void ValidarMensagemDFe(const QByteArray& xml, const char* versao);
 }  // namespace vendor::detail

@@ -1,5 +1,5 @@
-# Writes OUT: a C++ table of the schema files FILES (names in ROOT) and their text.
-set(body "// Generated from platform/vendor/schemas/nfe; do not edit.\n#include <cstddef>\n\nnamespace vendor::esquema {\n\nstruct ArquivoEsquema {\n  const char* nome;\n  const char* texto;\n};\n\nextern const ArquivoEsquema kArquivosEsquema[];\nextern const std::size_t kTotalArquivosEsquema;\n\nconst ArquivoEsquema kArquivosEsquema[] = {\n")
+# Writes OUT: a C++ table of the schema files FILES (paths under ROOT, "nfe/x.xsd") and their text.
+set(body "// Generated from platform/vendor/schemas; do not edit.\n#include <cstddef>\n\nnamespace vendor::esquema {\n\nstruct ArquivoEsquema {\n  const char* nome;\n  const char* texto;\n};\n\nextern const ArquivoEsquema kArquivosEsquema[];\nextern const std::size_t kTotalArquivosEsquema;\n\nconst ArquivoEsquema kArquivosEsquema[] = {\n")
 string(REPLACE "|" ";" FILES "${FILES}")
 set(count 0)
 foreach(f ${FILES})

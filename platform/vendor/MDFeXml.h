@@ -1,8 +1,8 @@
 #pragma once
 // MDF-e 3.00 XML from TX2 text, written by one layout table in schema order (MDFeLeiaute.cpp)
-// with the road modal inside infModal, and the layout check every MDF-e passes before it
-// leaves. The project holds no published MDF-e schema package, so the check is the table's:
-// element order, required elements, occurrences and the patterns of the values.
+// with the road modal inside infModal, and the table's early check at conversion (element
+// order, required elements, occurrences, the patterns of the values, the key). The last word is
+// the published schema's (Esquema.h), on the signed MDF-e the component sends.
 #include <QByteArray>
 #include <QString>
 

@@ -2,8 +2,8 @@
 // every TX2 group of the document server's area (a 4.00 one, now with six vehicles, a 3.00,
 // an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
 // manual category, a cancelled one whose insurance cancellation is pending, one of the oldest
-// layout with a seven-character capacity, three more 4.00 ones (10, 11 and 12 of three series)
-// and the closed trip CT-e of shipping list 2.
+// layout with a seven-character capacity, three more 4.00 ones (10, 11 and 12 of three series),
+// one (7317) whose documents are of three kinds, and the closed trip CT-e of shipping list 2.
 #include <string>
 #include <tuple>
 
@@ -114,6 +114,15 @@ void cteNativo(Context& c) {
   // number the grid shows 10, 11, 12; by series 12, 10, 11.
   for (const auto& [n, numero, serie] : {std::tuple{14, 10, "2"}, std::tuple{15, 11, "3"}, std::tuple{16, 12, "1"}})
     copiarCTe(c, b + 1, b + n, "numero_documento = " + std::to_string(numero) + ", serie = '" + serie + "'");
+  // The 4.00 one's copy 7317 in typing whose rows hold, besides its NF-e, a paper invoice and
+  // another document: the layout takes one kind per CT-e, so its send is refused before it leaves.
+  copiarCTe(c, b + 1, b + 17, "numero_documento = 7317");
+  for (const char* modelo : {"1", "99"})
+    c.db.execute(std::string("insert into tavro_fis.cte_documento (id_cte_documento, id_cte, modelo_documento, serie, "
+                             "numero_documento, data_emissao, valor_base_icms, valor_icms, valor_produtos, valor_total, "
+                             "data_previsao_entrega) select tavro_fis.sq_cte_documento.nextval, id_cte, ") +
+                 modelo + ", '1', 7317, data_emissao, 0, 0, 1000, 1000, data_emissao + 3 from tavro_fis.cte where id_cte = " +
+                 id(17));
 }
 
 }  // namespace suite::database::demo

@@ -1,8 +1,8 @@
 // Demo rows of the document-server company's (MENSAGEIRO "M") CT-e reaching every TX2 group:
-// a 4.00 normal CT-e with NF-e, paper and other documents, components, cargo, five vehicles
+// a 4.00 normal CT-e with an NF-e, components, cargo, five vehicles
 // (one a third party's), two drivers and previous documents of two issuers; a 3.00 one; an
 // oldest-layout one with insurance, toll vouchers and a pickup place; a complement of two
-// CT-e; a substitute whose taker changed; a 3.00 annulment; a multimodal one. The takers take
+// CT-e; a substitute whose taker changed, carrying other documents; a 3.00 annulment; a multimodal one. The takers take
 // the roles 0 to 4; the CT-e are in typing unless said.
 #include <string>
 #include <vector>
@@ -175,7 +175,7 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
                "', cteanu_data_declara_nao_icms = data_emissao - 1 where id_cte = " + std::to_string(b + 6));
   c.db.execute("update tavro_fis.cte set icms_simples_nacional = 0 where id_cte between " + std::to_string(b + 1) + " and " + std::to_string(b + 7));
 
-  // Documents of the normal CT-e: an NF-e, a paper invoice, other documents (99 and 10).
+  // Documents: an NF-e, a paper invoice, other documents (99 and 10).
   auto documento = [&](int64_t cte, int modelo, int64_t numero, bool retirada) {
     c.insert("tavro_fis.cte_documento", {{"id_cte_documento", proximo(c, "tavro_fis.sq_cte_documento")},
                                          {"id_cte", whole(cte)},
@@ -201,10 +201,11 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
                                          {"retirada_bairro", retirada ? txt("Zona Rural") : nada()},
                                          {"retirada_id_cidade", retirada ? cidadeEmpresa : nada()}});
   };
-  for (int64_t cte : {(b + 1), (b + 2), (b + 5), (b + 7)}) documento(cte, 55, 77001, false);
-  documento((b + 1), 1, 5501, false);
-  documento((b + 1), 99, 9901, false);
-  documento((b + 1), 10, 1001, false);
+  // One kind per CT-e, as the layout's choice asks: NF-e on the normal ones, other documents on
+  // the substitute, a paper invoice on the oldest one.
+  for (int64_t cte : {(b + 1), (b + 2), (b + 7)}) documento(cte, 55, 77001, false);
+  documento((b + 5), 99, 9901, false);
+  documento((b + 5), 10, 1001, false);
   documento((b + 3), 1, 5502, true);
   documento((b + 6), 55, 77002, false);  // an annulment carries no documents
 
@@ -242,7 +243,7 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
     c.insert("tavro_fis.cte_vale_pedagio", {{"id_cte_vale_pedagio", proximo(c, "tavro_fis.sq_cte_vale_pedagio")},
                                             {"id_cte", whole(v == 0 ? (b + 3) : (b + 1))},
                                             {"cnpj_fornecedor", txt("04.088.208/0001-65")},
-                                            {"numero_compra", txt("VP-" + std::to_string(4401 + v))},
+                                            {"numero_compra", txt(std::to_string(4401 + v))},
                                             {"cnpj_pagador", txt(cnpjEmpresa)}});
 
   // Vehicles: five on the normal CT-e (the fifth never written), two on the others.

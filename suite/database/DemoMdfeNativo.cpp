@@ -181,15 +181,16 @@ void mdfeNativo(Context& c) {
                                             {"nome", txt("Frigorífico Pantanal Ltda")},
                                             {"numero_contrato", txt("CT-2026/74" + std::to_string(m))},
                                             {"valor_contrato_global", num(18000)}});
-  for (const char* compra : {"VP-7403-1", "VP-7403-2"})
+  // The road modal's purchase numbers are digits only.
+  for (const char* compra : {"740301", "740302"})
     c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", proximo(c, "tavro_fis.sq_mdfe_vale_pedagio")},
                                              {"id_mdfe", whole(b + 3)},
                                              {"cnpj_fornecedor", txt("66777888000181")},
                                              {"cnpj_pagador", txt(cnpj)},
                                              {"numero_compra", txt(compra)},
-                                             {"valor", num(compra[8] == '1' ? 143.2 : 88)},
+                                             {"valor", num(compra[5] == '1' ? 143.2 : 88)},
                                              {"tipo", txt("01")},
-                                             {"combinacao_veicular", whole(compra[8] == '1' ? 5 : 7)}});
+                                             {"combinacao_veicular", whole(compra[5] == '1' ? 5 : 7)}});
   const Value seguro = proximo(c, "tavro_fis.sq_mdfe_seguro");
   c.insert("tavro_fis.mdfe_seguro", {{"id_mdfe_seguro", seguro},
                                      {"id_mdfe", lista},

@@ -278,7 +278,7 @@ void mdfeDocumentServer(Context& c) {
     double valor;
     int combinacao;
   };
-  for (const Vale& v : {Vale{"VP-1001", 182.4, 4}, Vale{"VP-1002", 96, 7}})
+  for (const Vale& v : {Vale{"1001", 182.4, 4}, Vale{"1002", 96, 7}})
     c.insert("tavro_fis.mdfe_vale_pedagio", {{"id_mdfe_vale_pedagio", proximo(c, "tavro_fis.sq_mdfe_vale_pedagio")},
                                              {"id_mdfe", cheio},
                                              {"cnpj_fornecedor", txt("66777888000181")},

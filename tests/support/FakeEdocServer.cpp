@@ -1,5 +1,6 @@
 #include "support/FakeEdocServer.h"
 #include "support/PdfTeste.h"
+#include "EsquemaFakeDFe.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -528,7 +529,21 @@ struct FakeEdocServer::Impl {
       d.dataEncerramento = Agora();
       corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
     } else {
+      // The server makes the authority's event of the request: its detail passes the published
+      // schema of the driver's inclusion, or the authority's rejection comes back.
+      std::string nome;
+      for (char ch : Parametro(p.campos, "NomeCondutor"))
+        nome += ch == '&' ? std::string("&amp;") : ch == '<' ? std::string("&lt;") : std::string(1, ch);
+      const std::string detalhe = "<evIncCondutorMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><descEvento>Inclusao "
+                                  "Condutor</descEvento><condutor><xNome>" + nome + "</xNome><CPF>" +
+                                  Parametro(p.campos, "CPFCondutor") + "</CPF></condutor></evIncCondutorMDFe>";
+      const std::string falha = fakesefaz::FalhaDeEsquemaDFe(detalhe, "mdfe");
+      if (!falha.empty()) {
+        corpo = "EXCEPTION|EspdManMDFeException|215 - Rejeicao: Falha no schema XML [" + falha + "]";
+        return true;
+      }
       d.condutores.push_back(Parametro(p.campos, "NomeCondutor") + ";" + Parametro(p.campos, "CPFCondutor"));
+      d.eventosCondutor.push_back(detalhe);
       corpo = protocolo + "|135|Evento registrado e vinculado a MDF-e";
     }
     return true;

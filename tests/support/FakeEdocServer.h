@@ -67,9 +67,10 @@ struct DocumentoLivro {
   // An MDF-e (from mdfe/envia) and what its closing left.
   bool mdfe = false;
   std::string dataEncerramento, protocoloEncerramento;
-  // The MDF-e's events: the cancellation's justification and each new driver ("name;CPF").
+  // The MDF-e's events: the cancellation's justification and each new driver ("name;CPF"), with
+  // the detail of the event the server made of it (evIncCondutorMDFe).
   std::string justificativa;
-  std::vector<std::string> condutores;
+  std::vector<std::string> condutores, eventosCondutor;
 };
 
 // A port on 127.0.0.1 where nothing listens.

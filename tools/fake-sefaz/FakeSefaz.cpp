@@ -16,6 +16,7 @@
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Certificado.h"
 #include "EsquemaFake.h"
+#include "EsquemaFakeDFe.h"
 #include "FakeSefazCTe.h"
 #include "FakeSefazMDFe.h"
 
@@ -383,7 +384,9 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       return;
     }
     if (ehCTe) {
-      {
+      if (RecusaPorEsquemaDFe(servico, dados, ehMDFe, ch, corpo)) {
+        codigo = "215";
+      } else {
         std::lock_guard<std::mutex> g(d->m);
         auto proximo = [d](const std::string& sv, const std::string& padrao) { return d->proximo(sv, padrao); };
         corpo = ehMDFe ? d->mdfe.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema)
@@ -398,6 +401,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
     const std::string xsd =
         EsquemaDaMensagem(nome, msg.child("evento").child("infEvento").child_value("tpEvento"));
     ch.esquema = xsd.empty() ? std::string() : FalhaDeEsquema(ch.corpo, xsd);
+    ch.esquemas = xsd;
     {
       std::lock_guard<std::mutex> g(d->m);
       if (!ch.esquema.empty() && nome != "enviNFe") {

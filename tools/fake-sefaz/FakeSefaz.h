@@ -36,6 +36,7 @@ struct Chamada {
   std::string resposta;  // the cStat answered (or "TEMPO", "MALFORMADA")
   std::string corpo;     // the message received (inside nfeDadosMsg)
   std::string esquema;   // the schema validator's message, empty when the message was valid
+  std::string esquemas;  // the schema files it was checked against, space-separated, in order; empty when none
   std::string autorizador;  // "SVCAN" or "SVCRS" when reached as a contingency service, else empty
 };
 

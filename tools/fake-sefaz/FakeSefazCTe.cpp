@@ -5,11 +5,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/Assinatura.h"
-#include "platform/vendor/CTeXml.h"
 
 namespace fakesefaz {
 
@@ -38,16 +36,6 @@ std::string motivo(const std::string& c) {
       {"539", "Rejeicao: Duplicidade de CT-e, com diferenca na Chave de Acesso"}};
   auto it = m.find(c);
   return it == m.end() ? "Rejeicao" : it->second;
-}
-
-// The transcription of the manual's annex, read once from the source tree.
-const vendor::cte::Leiaute& transcricao() {
-  static const vendor::cte::Leiaute l = [] {
-    QFile f(QStringLiteral(TAVRO_LEIAUTE_CTE));
-    if (!f.open(QIODevice::ReadOnly)) return vendor::cte::Leiaute{};
-    return vendor::cte::LerLeiaute(QString::fromUtf8(f.readAll()));
-  }();
-  return l;
 }
 
 }  // namespace
@@ -80,11 +68,6 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     };
     if (!ok) return ret("244");
     const QByteArray x = QByteArray::fromStdString(cte);
-    const QStringList falhas = vendor::cte::VerificarLeiaute(x, transcricao());
-    if (transcricao().empty() || !falhas.isEmpty()) {
-      falhaLeiaute = transcricao().empty() ? "transcrição do leiaute não encontrada" : falhas.front().toStdString();
-      return ret("215");
-    }
     QString cnpjAss;
     try {
       cnpjAss = vendor::VerificarAssinatura(x, QStringLiteral("infCte"));

@@ -1,8 +1,8 @@
 #pragma once
 // The CT-e 4.00 services of the fake authority: the synchronous reception (gzip + Base64),
-// consultation, events and status, with the NF-e services' checks. The layout is checked
-// against the transcription of the manual's annex kept under tests/, read from disk. A scripted
-// consultation code ending in "/" ("217/") answers with an empty xMotivo.
+// consultation, events and status, with the NF-e services' checks; the schema step comes
+// before (EsquemaFakeDFe.h). A scripted consultation code ending in "/" ("217/") answers with
+// an empty xMotivo.
 #include <pugixml.hpp>
 
 #include <functional>
@@ -24,7 +24,7 @@ class ServicoCTe {
 public:
   using Proximo = std::function<std::string(const std::string& servico, const std::string& padrao)>;
   // Answers the message inside cteDadosMsg: `recebido` gets the message (the CT-e itself,
-  // decompressed, for the reception), `falhaLeiaute` the first layout fault, `codigo` the cStat.
+  // decompressed, for the reception), `falhaLeiaute` what it refused the message for, `codigo` the cStat.
   std::string Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
                         const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
 

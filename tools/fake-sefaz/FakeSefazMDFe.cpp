@@ -8,7 +8,6 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/Assinatura.h"
-#include "platform/vendor/MDFeXml.h"
 
 namespace fakesefaz {
 
@@ -67,11 +66,6 @@ std::string ServicoMDFe::Responder(const std::string& servico, const pugi::xml_n
     };
     if (!ok) return ret("244");
     const QByteArray x = QByteArray::fromStdString(doc);
-    const QStringList falhas = vendor::cte::VerificarLeiaute(x, vendor::mdfe::LeiauteMDFe());
-    if (!falhas.isEmpty()) {
-      falhaLeiaute = falhas.front().toStdString();
-      return ret("215");
-    }
     QString cnpjAss;
     try {
       cnpjAss = vendor::VerificarAssinatura(x, QStringLiteral("infMDFe"));

@@ -1,8 +1,8 @@
 #pragma once
 // The MDF-e 3.00 services of the fake authority: the synchronous reception (gzip + Base64),
 // consultation (closed manifests answer 132 with their closure event), the cancellation and
-// closure events and status, with the NF-e services' checks; the layout is the component's
-// table (no published MDF-e schema package is in the project).
+// closure events and status, with the NF-e services' checks; the schema step comes before
+// (EsquemaFakeDFe.h).
 #include <pugixml.hpp>
 
 #include <functional>
@@ -24,7 +24,7 @@ class ServicoMDFe {
 public:
   using Proximo = std::function<std::string(const std::string& servico, const std::string& padrao)>;
   // Answers the message inside mdfeDadosMsg: `recebido` gets the message (the MDF-e itself,
-  // decompressed, for the reception), `falhaLeiaute` the first layout fault, `codigo` the cStat.
+  // decompressed, for the reception), `falhaLeiaute` what it refused the message for, `codigo` the cStat.
   std::string Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
                         const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
 

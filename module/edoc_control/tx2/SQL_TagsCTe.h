@@ -88,6 +88,8 @@ inline const std::vector<TColunaCTe>& colunasTagsCTe() {
   const std::string retirada = "NVL(V.RETIRADA_DIFERENTE, 0) = 1 AND V.RETIRADA_CNPJ_NUMERO IS NOT NULL";
   auto antigo = [](const char* campo, const std::string& x) -> TColunaCTe { return {campo, "NULL", "", x}; };
   auto todos = [](const char* campo, const std::string& x) -> TColunaCTe { return {campo, x, "", ""}; };
+  // Layouts before 4.00 only: 4.00 has no place for it.
+  auto ate3 = [](const char* campo, const std::string& x) -> TColunaCTe { return {campo, "NULL", x, ""}; };
 
   static const std::vector<TColunaCTe> c = {
       // Identification.
@@ -292,14 +294,16 @@ inline const std::vector<TColunaCTe>& colunasTagsCTe() {
       // Substitute CT-e.
       todos("chcte_452", quando(sub, "V.CTESUB_CH_ACESSO_CTE_ORIGINAL")),
       {"indAlteraToma_1412", alteraToma, "NULL", ""},
-      todos("refNFe_454", quando(subIcms + " AND V.CTESUB_CHV_NFE_EMITIDO_TOMADOR = 1", "V.CTESUB_CHAVE_NFE")),
+      // The taker's documents of the substituted CT-e (tomaICMS): layout 4.00 keeps only the
+      // key and whether the taker changed.
+      ate3("refNFe_454", quando(subIcms + " AND V.CTESUB_CHV_NFE_EMITIDO_TOMADOR = 1", "V.CTESUB_CHAVE_NFE")),
       {"refCTe_463", "NULL", quando(subIcms + " AND V.CTESUB_CHV_CTE_EMITIDO_TOMADOR = 1", "V.CTESUB_CHAVE_CTE"), ""},
-      todos("cnpj_456", quando(subInf, soNumero("V.CTESUB_CNPJ"))),
-      todos("mod_457", quando(subInf, "V.CTESUB_MODELO")),
-      todos("serie_458", quando(subInf, "V.CTESUB_SERIE")),
-      todos("nro_460", quando(subInf, "V.CTESUB_NUMERO")),
-      todos("valor_461", quando(subInf, f2("V.CTESUB_VALOR"))),
-      todos("dEmi_462", quando(subInf, "V.CTESUB_DATA_EMISSAO_FORMATADA")),
+      ate3("cnpj_456", quando(subInf, soNumero("V.CTESUB_CNPJ"))),
+      ate3("mod_457", quando(subInf, "V.CTESUB_MODELO")),
+      ate3("serie_458", quando(subInf, "V.CTESUB_SERIE")),
+      ate3("nro_460", quando(subInf, "V.CTESUB_NUMERO")),
+      ate3("valor_461", quando(subInf, f2("V.CTESUB_VALOR"))),
+      ate3("dEmi_462", quando(subInf, "V.CTESUB_DATA_EMISSAO_FORMATADA")),
       antigo("refCTeAnu_465", quando(sub + " AND V.CTESUB_TOMADOR_ICMS = 0", "V.CTESUB_CH_ACESSO_ANULACAO")),
       // Annulment CT-e.
       {"chCTe_509", "NULL", quando(anu, "V.CTEANU_CH_ACESSO_ANULADA"), ""},
@@ -526,9 +530,10 @@ inline const QString kTagsCTeComplemento = QStringLiteral(
     "   AND TO_NUMBER(SUBSTR(V.VERSAO_MODAL, 1, 1)) >= 4\n"
     " ORDER BY 3");
 
-// Parameter ID_CTE_COMPLEMENTO.
+// Parameter ID_CTE_COMPLEMENTO. The layout's component name, as the value components', takes
+// the first 15 characters.
 inline const QString kTagsCTeComplementoCompPrest = QStringLiteral(
-    "SELECT M.NOME_MATERIAL \"xNome_471\",\n"
+    "SELECT SUBSTR(M.NOME_MATERIAL, 1, 15) \"xNome_471\",\n"
     "       TO_CHAR(K.VALOR, 'FM999999999999990.00') \"vComp_472\",\n"
     "       0 \"id\"\n"
     "  FROM TAVRO_FIS.CTE_COMPLEMENTO_COMPONENTE K, TAVRO_FIS.CTE_COMPONENTE_TRANSPORTE T, TAVRO_MAT.MATERIAL M\n"

@@ -25,10 +25,21 @@ void blocos(QStringList& lista, const QString& grupo, const TLinhas& linhas) {
   for (const TLinha& l : linhas) bloco(lista, grupo, l);
 }
 
-void gerarDocumentosCTe(QStringList& l, int id, TFonteCTe& f) {
-  for (const TLinha& d : f.infNFe(id))
-    bloco(l, colunaCTe(d, "mod_605") ? QStringLiteral("InfNF") : QStringLiteral("InfNFe"), d);
-  blocos(l, QStringLiteral("InfOutros"), f.infOutros(id));
+// The layout's infDoc is a choice: paper invoices, NF-e or other documents, one kind per CT-e.
+void gerarDocumentosCTe(QStringList& l, int id, TFonteCTe& f, const QString& numero) {
+  const TLinhas notas = f.infNFe(id), outros = f.infOutros(id);
+  bool nf = false, nfe = false;
+  for (const TLinha& d : notas) (colunaCTe(d, "mod_605") ? nf : nfe) = true;
+  QStringList tipos;
+  if (nf) tipos << QStringLiteral("NF");
+  if (nfe) tipos << QStringLiteral("NF-e");
+  if (!outros.empty()) tipos << QStringLiteral("outros");
+  if (tipos.size() > 1)
+    throw Exception(QStringLiteral("CT-e %1: documentos de tipos diferentes (%2) no mesmo conhecimento; o leiaute 4.00 "
+                                   "aceita um tipo por CT-e.")
+                        .arg(numero, tipos.join(QStringLiteral(", "))));
+  for (const TLinha& d : notas) bloco(l, colunaCTe(d, "mod_605") ? QStringLiteral("InfNF") : QStringLiteral("InfNFe"), d);
+  blocos(l, QStringLiteral("InfOutros"), outros);
 }
 
 // Only the first issuer is written, with every previous key nested in it.
@@ -68,7 +79,7 @@ void gerarTX2CTe(TCTeTX2& cte, TFonteCTe& fonte) {
     throw Exception(QStringLiteral("Atenção! A Chave de acesso não foi gerada corretamente!"));
   QStringList& l = cte.CTe;
   bloco(l, QStringLiteral("CTe"), cabecalho.front());
-  gerarDocumentosCTe(l, id, fonte);
+  gerarDocumentosCTe(l, id, fonte, colunaCTe(cabecalho.front(), "nCT_12").value_or(QString()));
   blocos(l, QStringLiteral("Comp"), fonte.componentes(id));
   blocos(l, QStringLiteral("infQ"), fonte.carga(id));
   blocos(l, QStringLiteral("seg"), fonte.seguro(id));

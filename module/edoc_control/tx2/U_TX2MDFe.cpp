@@ -54,6 +54,24 @@ void gerarSeguroMDFe(QStringList& l, int id, TFonteMDFe& f) {
   }
 }
 
+namespace {
+
+// The road modal's purchase number of a toll voucher is digits only (up to 20).
+void gerarValesPedagioMDFe(QStringList& l, const TLinhas& vales, const QString& numero) {
+  for (const TLinha& v : vales) {
+    const QString compra = colunaCTe(v, "nCompra_rodo_27").value_or(QString());
+    bool digitos = !compra.isEmpty() && compra.size() <= 20;
+    for (QChar ch : compra) digitos = digitos && ch >= u'0' && ch <= u'9';
+    if (!digitos)
+      throw Exception(QStringLiteral("MDF-e %1: o vale-pedágio de número de compra \"%2\" (fornecedor %3) não é aceito: o "
+                                     "leiaute 3.00 pede somente dígitos, até 20, no número de compra.")
+                          .arg(numero, compra, colunaCTe(v, "CNPJForn_rodo_25").value_or(QString())));
+  }
+  blocosTX2MDFe(l, QStringLiteral("disp"), vales);
+}
+
+}  // namespace
+
 void gerarTX2MDFe(TMDFeTX2& mdfe, double numeroLote, TFonteMDFe& fonte) {
   mdfe.MDFe = QStringList();
   const int id = mdfe.id_mdfe;
@@ -79,7 +97,7 @@ void gerarTX2MDFe(TMDFeTX2& mdfe, double numeroLote, TFonteMDFe& fonte) {
   gerarCIOTMDFe(l, id, fonte);
   blocosTX2MDFe(l, QStringLiteral("condutor"), fonte.condutores(id));
   blocosTX2MDFe(l, QStringLiteral("veicReboque"), fonte.reboques(id));
-  blocosTX2MDFe(l, QStringLiteral("disp"), fonte.valesPedagio(id, notas));
+  gerarValesPedagioMDFe(l, fonte.valesPedagio(id, notas), colunaCTe(cabecalho.front(), "nMDF_10").value_or(QString()));
   gerarContratanteMDFe(l, id, notas, fonte);
   gerarSeguroMDFe(l, id, fonte);
   blocosTX2MDFe(l, QStringLiteral("infPag"), fonte.pagamentos(id, notas));

@@ -21,6 +21,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
+#include "platform/vendor/Esquema.h"
 #include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
 #include "support/ZonaHost.h"
@@ -86,13 +87,14 @@ TEST_F(CTeNativoTest, EnviaAuthorisesTheCTeWithItsXml) {
     e.open(QIODevice::WriteOnly);
     e.write(tx2.toUtf8());
   }
-  // The authority received one signed CT-e that passed its layout check.
+  // The authority received one signed CT-e that passed its schema step, document and road modal.
   int recepcoes = 0;
   for (const auto& c : sefaz->Chamadas())
     if (c.servico == "CTeRecepcaoSincV4") {
       ++recepcoes;
       EXPECT_EQ(c.resposta, "100");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "cte_v4.00.xsd cteModalRodoviario_v4.00.xsd");
     }
   EXPECT_EQ(recepcoes, 1);
 }
@@ -116,6 +118,59 @@ TEST_F(CTeNativoTest, EnviaRefusesWhatIsNotInTypingAndWhatTheLayoutRefuses) {
         << Log(f).join('\n').toStdString();
   });
   EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+}
+
+// The demo's CT-e 7317 holds an NF-e, a paper invoice and another document: "Envia" logs the
+// builder's refusal in red, nothing reaches the authority and the CT-e stays in typing with its
+// previous text.
+TEST_F(CTeNativoTest, EnviaRefusesACTeWhoseDocumentsAreOfDifferentKinds) {
+  const QString antes = Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731017");
+  GerenciaCTe({731017}, [&](TF_eDoc_Nativo& f) {
+    f.btnEnvia->Click();
+    const QStringList log = Log(f);
+    const QString recusa = QStringLiteral("CT-e 7317: documentos de tipos diferentes (NF, NF-e, outros) no mesmo conhecimento; "
+                                          "o leiaute 4.00 aceita um tipo por CT-e.");
+    ASSERT_TRUE(log.contains(recusa)) << log.join('\n').toStdString();
+    EXPECT_EQ(f.RichProgresso->LineColor(int(log.indexOf(recusa))), clRed);
+    Png(f, "nativo_cte_tipos_de_documento");
+  });
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731017"), "D");
+  EXPECT_EQ(Texto("select forma_emissao from tavro_fis.cte where id_cte = 731017"), "1");
+  EXPECT_EQ(Texto("select arquivo_tx2 from tavro_fis.cte where id_cte = 731017"), antes);
+}
+
+// Every CT-e of layout 4.00 of the components company's demo, built from its rows and converted and
+// signed by the manager's component: valid against the published schema, document and road
+// modal; the one of three document kinds is refused by the builder.
+TEST_F(CTeNativoTest, EveryDemoCTeOfLayout400PassesThePublishedSchema) {
+  std::vector<int> ids;
+  for (const QString& id : Texto("select listagg(id_cte, ',') within group (order by id_cte) from tavro_fis.cte where "
+                                 "id_cte between 731001 and 731999 and versao_modal = '4.00'")
+                               .split(u',', Qt::SkipEmptyParts))
+    ids.push_back(id.toInt());
+  ASSERT_GE(ids.size(), 8u);
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    int validos = 0;
+    for (int id : ids) {
+      SCOPED_TRACE(id);
+      TCTe cte;
+      cte.id_cte = id;
+      cte.chave_acesso = Texto("select chave_acesso_cte from tavro_fis.v_cte where id_cte = " + std::to_string(id));
+      try {
+        f.gerarTX2CTe(cte);
+      } catch (const Exception& e) {
+        EXPECT_EQ(id, 731017) << e.Message().toStdString();
+        continue;
+      }
+      const QString texto = QStringLiteral("Formato=tx2\r\n") + cte.CTe->ToQStringList().join(QStringLiteral("\r\n"));
+      const QByteArray assinado = f.spdCTe->AssinarCT(f.spdCTe->GerarXMLporTX2(texto)).toUtf8();
+      for (const auto& falha : vendor::esquema::Verificar(assinado, QStringLiteral("cte_v4.00.xsd")))
+        ADD_FAILURE() << (falha.caminho + QStringLiteral(": ") + falha.mensagem).toStdString();
+      ++validos;
+    }
+    EXPECT_EQ(validos, int(ids.size()) - 1);
+  });
 }
 
 TEST_F(CTeNativoTest, ResolveReadsTheAuthorisationOfACTeLeftInProcessing) {
@@ -167,7 +222,14 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
     Png(f, "nativo_cte_cancelado");
   });
   int eventos = 0;
-  for (const auto& c : sefaz->Chamadas()) eventos += c.servico == "CTeRecepcaoEventoV4";
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "CTeRecepcaoEventoV4") {
+      ++eventos;
+      // The authority's schema step passed: the envelope and its cancellation detail.
+      EXPECT_EQ(c.resposta, "135");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "eventoCTe_v4.00.xsd evCancCTe_v4.00.xsd");
+    }
   EXPECT_EQ(eventos, 1);
   EXPECT_EQ(Texto("select situacao from tavro_fis.cte where id_cte = 731001"), "C");
   EXPECT_EQ(Texto("select numero_protocolo_cancelamento from tavro_fis.cte where id_cte = 731001").size(), 15);

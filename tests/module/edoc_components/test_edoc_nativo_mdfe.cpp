@@ -30,6 +30,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Componentes.h"
+#include "platform/vendor/Esquema.h"
 #include "support/FakeEdocServer.h"
 #include "support/ZonaHost.h"
 
@@ -300,6 +301,7 @@ TEST_F(MDFeNativoTest, ShippingListTwoSendsItsManifest) {
       ++recepcoes;
       EXPECT_EQ(c.resposta, "100");
       EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "mdfe_v3.00.xsd mdfeModalRodoviario_v3.00.xsd");
       EXPECT_NO_THROW(vendor::VerificarAssinatura(QByteArray::fromStdString(c.corpo), "infMDFe"));
       EXPECT_NE(c.corpo.find("<rodo><infANTT><RNTRC>04455667</RNTRC><infCIOT>"), std::string::npos) << c.corpo;
     }
@@ -357,6 +359,41 @@ TEST_F(MDFeNativoTest, OneLotPerRunAndTheFirstErrorStopsIt) {
   EXPECT_EQ(Coluna(kMil, "situacao_mdfe"), "D");
 }
 
+// A manifest refused before it leaves, by the builder (a toll voucher's purchase number with
+// letters) or by the converter (an RNTRC with a letter), goes back to typing with the refusal in
+// the log and no call made; mended, it is sent and authorised.
+TEST_F(MDFeNativoTest, AManifestRefusedBeforeItLeavesGoesBackToTyping) {
+  struct Caso {
+    const char* quebra;
+    const char* conserto;
+    const char* recusa;
+  };
+  const Caso casos[] = {
+      {"update tavro_fis.mdfe_vale_pedagio set numero_compra = 'VP-740301' where numero_compra = '740301'",
+       "update tavro_fis.mdfe_vale_pedagio set numero_compra = '740301' where numero_compra = 'VP-740301'",
+       "o vale-pedágio de número de compra \"VP-740301\""},
+      {"update tavro_fis.mdfe set rntrc = '44556A7' where id_mdfe = 741003",
+       "update tavro_fis.mdfe set rntrc = '4455667' where id_mdfe = 741003", "rodo/infANTT/RNTRC: valor \"044556A7\""},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.quebra);
+    Exec(caso.quebra);
+    const int chamadas = Chamadas("MDFeRecepcaoSinc");
+    GerenciaMDFe({kVales}, [&](TF_eDoc_Nativo& f) {
+      ui::testing::click(*f.btnEnvia);
+      EXPECT_TRUE(Texto(f).find(caso.recusa) != std::string::npos) << Texto(f);
+    });
+    EXPECT_EQ(Chamadas("MDFeRecepcaoSinc"), chamadas);
+    EXPECT_EQ(Coluna(kVales, "situacao_mdfe"), "D");
+    Exec(caso.conserto);
+  }
+  GerenciaMDFe({kVales}, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_TRUE(Log(f).contains("MDFe: 7403 : Resultado: 100  Autorizado o uso do MDF-e")) << Texto(f);
+  });
+  EXPECT_EQ(Coluna(kVales, "situacao_mdfe"), "A");
+}
+
 // "Resolve": a manifest the authority has closed comes back E with its closure's protocol and
 // date, one authorised A with its protocol; outside the normal mode it is refused.
 TEST_F(MDFeNativoTest, ResolveWritesClosedAndAuthorised) {
@@ -398,6 +435,8 @@ TEST_F(MDFeNativoTest, ClosureOfAnAuthorisedManifest) {
     if (c.servico == "MDFeRecepcaoEvento") {
       ++eventos;
       EXPECT_EQ(c.resposta, "135");
+      EXPECT_TRUE(c.esquema.empty()) << c.esquema;
+      EXPECT_EQ(c.esquemas, "eventoMDFe_v3.00.xsd evEncMDFe_v3.00.xsd");
       EXPECT_NE(c.corpo.find("<tpEvento>110112</tpEvento>"), std::string::npos);
       EXPECT_NE(c.corpo.find("<cUF>" + Coluna(kAutorizado, "lpad(emitente_uf_codigo_ibge, 2, '0')").toStdString() +
                              "</cUF><cMun>3541406</cMun>"),
@@ -501,7 +540,9 @@ TEST_F(MDFeNativoTest, NewDriverThroughTheDocumentServer) {
     EXPECT_EQ(campos["SequenciaEvento"], "1");
     EXPECT_EQ(campos["Documento"], "ICO");
     EXPECT_EQ(campos["NomeCondutor"], "Pedro & Filhos Almeida");
-    EXPECT_EQ(campos["CPFCondutor"], cpf);
+    EXPECT_EQ(QString::fromStdString(campos["CPFCondutor"]),
+              QString::fromStdString(cpf).remove(QRegularExpression(QStringLiteral("[^0-9]"))))
+        << "the event's CPF is its digits";
     EXPECT_EQ(campos["DHEvento"].size(), 25u) << campos["DHEvento"];
     EXPECT_EQ(motoristas(), antes + 1);
 
@@ -517,6 +558,66 @@ TEST_F(MDFeNativoTest, NewDriverThroughTheDocumentServer) {
   int posts = 0;
   for (const auto& p : peer.Pedidos()) posts += p.caminho == "/ManagerAPIWeb/mdfe/inccond";
   EXPECT_EQ(posts, 2);
+}
+
+// Every MDF-e of the components company's demo, built from its rows and converted and signed by the
+// manager's component: valid against the published schema, the manifest and its road modal.
+TEST_F(MDFeNativoTest, EveryDemoManifestPassesThePublishedSchema) {
+  const QStringList ids = QString::fromStdString(Scalar("select listagg(id_mdfe, ',') within group (order by id_mdfe) from "
+                                                       "tavro_fis.mdfe where id_mdfe between 741001 and 741999")
+                                                    .asText())
+                              .split(u',', Qt::SkipEmptyParts);
+  ASSERT_GE(ids.size(), 6);
+  GerenciaMDFe({kLista}, [&](TF_eDoc_Nativo& f) {
+    for (const QString& id : ids) {
+      SCOPED_TRACE(id.toStdString());
+      TMDFe mdfe;
+      mdfe.id_mdfe = id.toInt();
+      mdfe.chave_acesso = QString::fromStdString(Scalar("select chave_acesso from tavro_fis.mdfe where id_mdfe = " + id.toStdString()).asText());
+      f.gerarTX2MDFe(mdfe, 1);
+      const QString texto = QStringLiteral("Formato=tx2\r\n") + mdfe.MDFe->ToQStringList().join(QStringLiteral("\r\n"));
+      QByteArray assinado;
+      try {
+        assinado = f.spdMDFe->AssinarMDFe(f.spdMDFe->ConverterTx2ParaXml(texto)).toUtf8();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message().toStdString();
+        continue;
+      }
+      for (const auto& falha : vendor::esquema::Verificar(assinado, QStringLiteral("mdfe_v3.00.xsd")))
+        ADD_FAILURE() << (falha.caminho + QStringLiteral(": ") + falha.mensagem).toStdString();
+    }
+  });
+}
+
+// The new driver registered: the document server's book takes the request of the authorised
+// manifest and makes its event, whose detail passes the authority's published schema.
+TEST_F(MDFeNativoTest, NewDriverEndsRegisteredWithAValidEvent) {
+  tavrotest::FakeEdocServer peer;
+  peer.Livro(true);
+  const std::string chave = Coluna(kAutorizado, "chave_acesso").toStdString();
+  peer.ConhecerMDFe(chave);
+  Exec("update tavro_nfe.parametros set edoc_host = '127.0.0.1', edoc_porta = '" + std::to_string(peer.Porta()) +
+       "', edoc_grupo = 'g', edoc_usuario = 'u', edoc_senha = 's', edoc_delimitador = '|' where codigo_empresa = 2");
+  const int codigo = int(Scalar("select codigo_funcionario from tavro_rh.funcionario where nome = 'Pedro Almeida'").asInt());
+  const std::string cpf = Scalar("select e.cpf_cnpj from tavro_rh.funcionario f, tavro_ven.entidade e where "
+                                 "e.id_entidade = f.id_entidade and f.codigo_funcionario = " + std::to_string(codigo)).asText();
+  auto motoristas = [&] { return Scalar("select count(*) from tavro_fis.mdfe_motorista where id_mdfe = 741005").asInt(); };
+  const auto antes = motoristas();
+  GerenciaMDFe({kAutorizado}, [&](TF_eDoc_Nativo& f) {
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(form).Query->Locate(QStringLiteral("Código"), Variant(codigo)));
+      return mrOk;
+    });
+    f.btnInserirCondutor->OnClick(f.btnInserirCondutor);
+  });
+  EXPECT_EQ(motoristas(), antes + 1);
+  const auto doc = peer.Documentos().at(chave);
+  EXPECT_EQ(QString::fromStdString(doc.condutores.at(0)),
+            QStringLiteral("Pedro Almeida;") + QString::fromStdString(cpf).remove(QRegularExpression(QStringLiteral("[^0-9]"))));
+  ASSERT_EQ(doc.eventosCondutor.size(), 1u);
+  for (const auto& f : vendor::esquema::Verificar(QByteArray::fromStdString(doc.eventosCondutor.front()),
+                                                  QStringLiteral("evIncCondutorMDFe_v3.00.xsd")))
+    ADD_FAILURE() << (f.caminho + QStringLiteral(": ") + f.mensagem).toStdString();
 }
 
 // Observations, export and e-mail by hand, from the tab's buttons: the refusals with their

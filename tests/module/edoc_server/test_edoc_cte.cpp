@@ -362,6 +362,32 @@ TEST_F(CTeTest, RefusalsPostNothingAndAFailingCheckLeavesItsCTeInTyping) {
   EXPECT_EQ(Coluna(83102, "situacao"), "A");
 }
 
+// A CT-e whose documents are of two kinds, sent from the CT-e page: the builder's refusal in red,
+// that CT-e posted never and back in typing; in the lot of the older layouts the CT-e built
+// before it go back to typing with it, nothing of the lot posted.
+TEST_F(CTeTest, DocumentsOfDifferentKindsAreRefusedAndTheirCTeStaysInTyping) {
+  Exec("update tavro_fis.cte_documento set modelo_documento = 1 where id_cte = 83105 and modelo_documento = 10");
+  const QString recusa = "CT-e 3305: documentos de tipos diferentes (NF, outros) no mesmo conhecimento; o leiaute 4.00 "
+                         "aceita um tipo por CT-e.";
+  const struct {
+    const char* versao;
+    std::vector<int> outro;
+  } casos[] = {{"4.00", {}}, {"3.00", {83102}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.versao);
+    Exec(std::string("update tavro_nfe.parametros set versao_cte_modal = '") + c.versao + "' where codigo_empresa = 1");
+    if (c.outro.empty()) Lista(15, {83105});
+    else Lista(15, {c.outro[0], 83105});
+    Abrir([&](TF_eDoc& f) {
+      ui::testing::click(*f.btnEnvia);
+      EXPECT_EQ(Cor(f, recusa), clRed);
+    });
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/cte/envia").empty());
+    EXPECT_EQ(Coluna(83105, "situacao"), "D");
+    for (int id : c.outro) EXPECT_EQ(Coluna(id, "situacao"), "D");
+  }
+}
+
 // An exception answer to the post and the server down: the send ends red, its CT-e in P.
 TEST_F(CTeTest, ExceptionAnswerOrServerDownEndsTheSendInRed) {
   Lista(15, {83102});

@@ -263,6 +263,24 @@ TEST_F(MDFeTest, RefusalsAndTheModeOnTheRows) {
   });
 }
 
+// A toll voucher whose purchase number is not digits: the builder's refusal in red, nothing of
+// the lot posted, and the manifest refused with the one built before it back in typing.
+TEST_F(MDFeTest, APurchaseNumberNotOfDigitsPostsNothingAndLeavesTheLotInTyping) {
+  // The voucher on 603, built after 601.
+  Exec("update tavro_fis.mdfe_vale_pedagio set numero_compra = 'VP-1001', id_mdfe = " + std::to_string(ids[603]) +
+       " where numero_compra = '1001'");
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {601, 603});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Cor(f, "MDF-e 603: o vale-pedágio de número de compra \"VP-1001\" (fornecedor 66777888000181) não é aceito: "
+                     "o leiaute 3.00 pede somente dígitos, até 20, no número de compra."),
+              clRed);
+  });
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").empty());
+  EXPECT_EQ(Coluna(601, "situacao_mdfe"), "D");
+  EXPECT_EQ(Coluna(603, "situacao_mdfe"), "D");
+}
+
 // "Resolve" on a manifest in processing, by what the consultation by key reads.
 TEST_F(MDFeTest, ResolveByTheConsultedSituation) {
   const std::string chave = Chave(606);

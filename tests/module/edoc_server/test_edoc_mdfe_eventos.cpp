@@ -152,6 +152,10 @@ TEST_F(MDFeEventosTest, ClosureNotReadAsClosedOrRefusedLeavesTheRow) {
 TEST_F(MDFeEventosTest, NewDriverFromTheStaffSearch) {
   const std::string cpf = Scalar("select e.cpf_cnpj from tavro_rh.funcionario f, tavro_ven.entidade e "
                                  "where e.id_entidade = f.id_entidade and f.nome = 'João Conceição Brandão'").asText();
+  // The event carries the CPF's digits; the manifest's row the registry's text.
+  std::string digitos;
+  for (char ch : cpf)
+    if (ch >= '0' && ch <= '9') digitos += ch;
   const int entidade = int(Scalar("select id_entidade from tavro_rh.funcionario where nome = 'João Conceição Brandão'").asInt());
   const int codigo = int(Scalar("select codigo_funcionario from tavro_rh.funcionario where nome = 'Rodrigo Antunes'").asInt());
   auto motoristas = [&] {
@@ -182,8 +186,8 @@ TEST_F(MDFeEventosTest, NewDriverFromTheStaffSearch) {
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].corpo, "ChaveNota=" + Chave(621) + "&DHEvento=" + DataHoraEvento() +
                                   "&NumProtocolo=95026000000621&SequenciaEvento=1&Documento=ICO"
-                                  "&NomeCondutor=Jo%C3%A3o+Concei%C3%A7%C3%A3o+Brand%C3%A3o&CPFCondutor=" + cpf);
-    EXPECT_EQ(servidor.Documentos().at(Chave(621)).condutores, std::vector<std::string>{"João Conceição Brandão;" + cpf});
+                                  "&NomeCondutor=Jo%C3%A3o+Concei%C3%A7%C3%A3o+Brand%C3%A3o&CPFCondutor=" + digitos);
+    EXPECT_EQ(servidor.Documentos().at(Chave(621)).condutores, std::vector<std::string>{"João Conceição Brandão;" + digitos});
 
     ModalScript::push("F_PesquisaGlobal5", [](TForm&) { return mrCancel; });
     clica();

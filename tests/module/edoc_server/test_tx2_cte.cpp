@@ -205,9 +205,15 @@ TEST_F(TX2CTe, GroupShapes) {
   EXPECT_EQ(conta(t, "incluiremiDocAnt"), 1);
   EXPECT_EQ(conta(t, "incluiridDocAntEle"), 3);
   EXPECT_LT(t.indexOf(QStringLiteral("incluiridDocAntEle")), t.indexOf(QStringLiteral("salvaremiDocAnt")));
+  // One kind of transported document per CT-e: the normal one carries its NF-e, the substitute
+  // its two other documents, the oldest one its paper invoice.
   EXPECT_EQ(conta(t, "incluirInfNFe"), 1);
-  EXPECT_EQ(conta(t, "incluirInfNF"), 1);
-  EXPECT_EQ(conta(t, "incluirInfOutros"), 2);
+  EXPECT_EQ(conta(t, "incluirInfNF"), 0);
+  EXPECT_EQ(conta(t, "incluirInfOutros"), 0);
+  const QString substituto = Gerar(83105);
+  EXPECT_EQ(conta(substituto, "incluirInfOutros"), 2);
+  EXPECT_EQ(conta(substituto, "incluirInfNFe") + conta(substituto, "incluirInfNF"), 0);
+  EXPECT_EQ(conta(Gerar(83103), "incluirInfNF"), 1);
   // The complement: its components after each block, one more block with only chCTE_1414.
   t = Gerar(83104);
   EXPECT_EQ(conta(t, "incluirinfCTeComp"), 3);
@@ -234,6 +240,39 @@ TEST_F(TX2CTe, CsrtWithCode) {
   EXPECT_EQ(Linha(t, QStringLiteral("hashCSRT_476")),
             QStringLiteral("hashCSRT_476=") + hashCSRT(QStringLiteral("segredo-cte"), chaveEntrada));
   for (const auto& [texto, erro] : logs) EXPECT_FALSE(texto.contains(QStringLiteral("segredo-cte")));
+}
+
+// A CT-e carries one kind of transported document: rows of more than one kind refuse the
+// build, naming the kinds found, and the row keeps the text it had.
+TEST_F(TX2CTe, DocumentsOfDifferentKindsRefused) {
+  struct Caso {
+    int id;
+    std::vector<int> modelos;  // documents added to the demo's
+    const char* tipos;
+  } casos[] = {{83101, {1}, "NF, NF-e"}, {83105, {55}, "NF-e, outros"}, {83103, {99}, "NF, outros"},
+               {83101, {1, 99}, "NF, NF-e, outros"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipos);
+    Exec("update tavro_fis.cte set arquivo_tx2 = 'anterior' where id_cte = " + std::to_string(c.id));
+    for (int modelo : c.modelos)
+      Exec("insert into tavro_fis.cte_documento (id_cte_documento, id_cte, modelo_documento, serie, numero_documento, "
+           "data_emissao, valor_total, valor_produtos, nfe_chave_acesso) select tavro_fis.sq_cte_documento.nextval, id_cte, " +
+           std::to_string(modelo) + ", '1', 4242, data_emissao, 10, 10, " +
+           (modelo == 55 ? "'50260169260154000119550010000770011000770015'" : "null") + " from tavro_fis.cte where id_cte = " +
+           std::to_string(c.id));
+    const QString numero = QString::fromStdString(
+        Scalar("select numero_documento from tavro_fis.cte where id_cte = " + std::to_string(c.id)).asText());
+    try {
+      Gerar(c.id);
+      ADD_FAILURE() << "sem erro";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("CT-e %1: documentos de tipos diferentes (%2) no mesmo conhecimento; o leiaute 4.00 "
+                                            "aceita um tipo por CT-e.")
+                                 .arg(numero, QLatin1String(c.tipos)));
+    }
+    EXPECT_EQ(Scalar("select arquivo_tx2 from tavro_fis.cte where id_cte = " + std::to_string(c.id)).asText(), "anterior");
+    Exec("delete from tavro_fis.cte_documento where numero_documento = 4242");
+  }
 }
 
 TEST_F(TX2CTe, BlankKeyRefused) {

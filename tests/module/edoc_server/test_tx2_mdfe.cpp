@@ -100,6 +100,30 @@ TEST_F(TX2MDFe, GoldenTexts) {
   EXPECT_TRUE(logs.empty());
 }
 
+// The road modal's purchase number is digits only: a voucher with anything else refuses the
+// build, naming the manifest, the number and the supplier; the row keeps its text.
+TEST_F(TX2MDFe, TollVoucherPurchaseNumberOfDigitsOnly) {
+  const std::string id = std::to_string(Id(601));
+  Exec("update tavro_fis.mdfe set arquivo_tx2 = 'anterior' where id_mdfe = " + id);
+  for (const char* compra : {"VP-1001", "10O1", "1.001"}) {
+    SCOPED_TRACE(compra);
+    Exec(std::string("update tavro_fis.mdfe_vale_pedagio set numero_compra = '") + compra + "' where id_mdfe = " + id +
+         " and numero_compra = '1001'");
+    try {
+      Gerar(601);
+      ADD_FAILURE() << "sem erro";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("MDF-e 601: o vale-pedágio de número de compra \"%1\" (fornecedor 66777888000181) "
+                                            "não é aceito: o leiaute 3.00 pede somente dígitos, até 20, no número de compra.")
+                                 .arg(QLatin1String(compra)));
+    }
+    EXPECT_EQ(Scalar("select arquivo_tx2 from tavro_fis.mdfe where id_mdfe = " + id).asText(), "anterior");
+    Exec(std::string("update tavro_fis.mdfe_vale_pedagio set numero_compra = '1001' where id_mdfe = ") + id +
+         " and numero_compra = '" + compra + "'");
+  }
+  EXPECT_TRUE(Gerar(601).contains(QStringLiteral("nCompra_rodo_27=1001\n")));
+}
+
 // A lot of two with the hash: each block carries the hash over its own key; with the flag 0,
 // or without the installation's secret, neither CSRT field.
 TEST_F(TX2MDFe, LotWithTheCsrtHashOfEachKey) {
