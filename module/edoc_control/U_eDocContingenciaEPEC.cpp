@@ -83,7 +83,7 @@ const QString kRegeneracao = QStringLiteral(
     "    FOR r IN (SELECT i.id_devolucao_cliente_item chave\n"
     "                FROM tavro_ven.devolucao_cliente_item i, tavro_ven.devolucao_cliente_nota dn,\n"
     "                     tavro_ven.devolucao_cliente d\n"
-    "               WHERE i.id_devolucao_cliente = d.id_devolucao_cliente\n"
+    "               WHERE i.id_devolucao_cliente_nota = dn.id_devolucao_cliente_nota\n"
     "                 AND dn.id_devolucao_cliente = d.id_devolucao_cliente\n"
     "                 AND d.sequencial_nota_entrada = v_sequencial) LOOP\n"
     "      tavro_nfe.pkg_item_nota.gerar_item_nfe(r.chave, v_origem, 1);\n"

@@ -1,6 +1,7 @@
 // Demo free-text lines: an electronic purchase without livestock lines gets lines tied to items
 // of its NF-e, one sold by the kilo ("KG", totalled by weight), one in "kg" (by quantity) and a
 // service with an exempt PIS/COFINS code; the staff's right to change values is set for half of them.
+// Their NCM is in the fiscal classes' register, so a line saves as it stands.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -26,6 +27,14 @@ void itemFreeText(Context& c) {
   next->next();
   // Keys well above the first ones, which hand-made rows on a demo copy may take.
   int64_t linha = next->value(0).asInt() + 100;
+  if (!c.db.query("select 1 from tavro_fis.classificacao_fiscal where tavro.so_numero(codigo_ncm) = '02011000'")->next())
+    c.insert("tavro_fis.classificacao_fiscal", {{"codigo_classificacao_fiscal", whole(9201)},
+                                                {"id_classificacao_fiscal", whole(9201)},
+                                                {"codigo_ncm", txt("0201.10.00")},
+                                                {"descricao", txt("Carcaças e meias-carcaças de bovino, frescas ou refrigeradas")},
+                                                {"unidade_tributavel", txt("KG")},
+                                                {"id_cclasstrib_ibs_cbs", txt("000001")},
+                                                {"cst_ibs_cbs", txt("000")}});
   for (const char* u : {"KG", "kg"})
     if (!c.db.query("select 1 from tavro_mat.unidade_medida where codigo_unidade_medida = '" + std::string(u) + "'")->next())
       c.insert("tavro_mat.unidade_medida",
