@@ -1,8 +1,9 @@
 // Demo rows of the romaneio's delivery papers and the customers' shipping files: the demo
-// romaneio's NF-e with their outgoing invoices, receivable titles and the company's receipt
-// text (their items are the receipts' tests' own, since any NF-e with items counts as one to
-// emit); an order category without fiscal validity; customers of their own with a shipping
-// layout of each kind and the boxes the readers shipped for their NF-e.
+// romaneio's NF-e with their items (the first one fills three receipt pages, a KG line first;
+// the others two lines each), outgoing invoices, receivable titles and the company's receipt
+// text, each NF-e naming its own customer; an order category without fiscal validity;
+// customers of their own with a shipping layout of each kind and the boxes the readers shipped
+// for their NF-e.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -44,6 +45,25 @@ void deliveryPapers(Context& c) {
     c.db.execute("update tavro_nfe.nota_fiscal set id_entidade_dest = " + std::to_string(notas[k].entidade) +
                  " where id_nota_fiscal = " + std::to_string(notas[k].id));
   }
+  // The receipt names one customer: the NF-e's recipient is its entity.
+  for (const NotaComprovante& n : notas)
+    c.db.execute("update tavro_nfe.nota_fiscal set nome_dest = (select e.nome from tavro_ven.entidade e where e.id_entidade = " +
+                 std::to_string(n.entidade) + "), cnpj_cpf_dest = (select e.cpf_cnpj from tavro_ven.entidade e "
+                 "where e.id_entidade = " + std::to_string(n.entidade) + ") where id_nota_fiscal = " + std::to_string(n.id));
+  // What each NF-e carries.
+  int64_t item = scalar(c, "select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota");
+  for (size_t k = 0; k < notas.size(); ++k)
+    for (int n = 1; n <= (k == 0 ? 27 : 2); ++n) {
+      const bool kg = n == 1;
+      c.insert("tavro_nfe.item_nota",
+               {{"id_item_nota", whole(++item)}, {"id_nota_fiscal", whole(notas[k].id)}, {"numero_item", whole(n)},
+                {"codigo_produto", txt(std::to_string(5100 + n))},
+                {"descricao", txt(kg ? std::string("CARNE BOVINA RESFRIADA") : "CORTE EMBALADO " + std::to_string(n))},
+                {"unidade_comercial", txt(kg ? "KG" : "CX")},
+                {"quantidade_comercial", Value::number(kg ? 125.5 : double(n % 4 + 1))},
+                {"valor_unitario_comercial", Value::number(kg ? 21.9 : 48)},
+                {"valor_icms_st", Value::number(kg ? 3.25 : 0)}});
+    }
   const std::string empresa = std::to_string(notas.front().empresa);
   c.db.execute("update tavro_ven.parametros set imprime_recibo_pgto_entrega = 1 where codigo_empresa = " + empresa);
 

@@ -167,7 +167,7 @@ struct Parte {
 };
 
 // An authorised NF-e of one line with its protocol, as the authority returns it (nfeProc).
-inline std::string NFeAutorizada(const std::string& chave, int numero, const Parte& emit, const Parte& dest,
+inline std::string NFeAutorizada(const std::string& chave, int numero, const Parte& emitente, const Parte& destinatario,
                                  const std::string& emitida, const std::string& protocolo, double valor) {
   char total[32];
   std::snprintf(total, sizeof total, "%.2f", valor);
@@ -185,11 +185,11 @@ inline std::string NFeAutorizada(const std::string& chave, int numero, const Par
       "<cDV>%7</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal><indPres>9</indPres><procEmi>0</procEmi>"
       "<verProc>TAVRO</verProc></ide>"
       "<emit><CNPJ>%8</CNPJ><xNome>%9</xNome>",
-      {chave, chave.substr(0, 2), chave.substr(35, 8), std::to_string(numero), emitida, emit.codigoMunicipio,
-       chave.substr(43, 1), emit.cnpj, detalhe::Escapa(emit.nome)}) +
-         endereco("enderEmit", emit) + "<IE>" + emit.ie + "</IE><CRT>3</CRT></emit>" +
-         detalhe::Monta("<dest><CNPJ>%1</CNPJ><xNome>%2</xNome>", {dest.cnpj, detalhe::Escapa(dest.nome)}) +
-         endereco("enderDest", dest) + "<indIEDest>9</indIEDest></dest>" +
+      {chave, chave.substr(0, 2), chave.substr(35, 8), std::to_string(numero), emitida, emitente.codigoMunicipio,
+       chave.substr(43, 1), emitente.cnpj, detalhe::Escapa(emitente.nome)}) +
+         endereco("enderEmit", emitente) + "<IE>" + emitente.ie + "</IE><CRT>3</CRT></emit>" +
+         detalhe::Monta("<dest><CNPJ>%1</CNPJ><xNome>%2</xNome>", {destinatario.cnpj, detalhe::Escapa(destinatario.nome)}) +
+         endereco("enderDest", destinatario) + "<indIEDest>9</indIEDest></dest>" +
          detalhe::Monta(
              "<det nItem=\"1\"><prod><cProd>1</cProd><cEAN>SEM GTIN</cEAN><xProd>BOI GORDO PARA ABATE</xProd>"
              "<NCM>01022990</NCM><CFOP>1101</CFOP><uCom>KG</uCom><qCom>1.0000</qCom><vUnCom>%1</vUnCom><vProd>%1</vProd>"

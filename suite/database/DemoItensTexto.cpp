@@ -1,7 +1,7 @@
 // Demo free-text lines: an electronic purchase without livestock lines gets lines tied to items
 // of its NF-e, one sold by the kilo ("KG", totalled by weight), one in "kg" (by quantity) and a
 // service with an exempt PIS/COFINS code; the staff's right to change values is set for half of them.
-// Their NCM is in the fiscal classes' register, so a line saves as it stands.
+// Their NCM is a fiscal class of the register (with its IBS/CBS class), so a line saves as it stands.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -63,7 +63,8 @@ void itemFreeText(Context& c) {
               {"situacao_tributaria_pis", txt(l.pisCofins)}, {"situacao_tributaria_cofins", txt(l.pisCofins)},
               {"aliquota_percentual_pis", num(credita ? 1.65 : 0)}, {"valor_pis_nfe", num(credita ? total * 0.0165 : 0)},
               {"aliquota_percentual_cofins", num(credita ? 7.6 : 0)},
-              {"valor_cofins_nfe", num(credita ? total * 0.076 : 0)}, {"ncm", txt("02011000")}});
+              {"valor_cofins_nfe", num(credita ? total * 0.076 : 0)}, {"ncm", txt("02011000")},
+              {"id_classificacao_fiscal", whole(9201)}});
   }
   // Half the staff may change an invoice's quantities and prices.
   for (size_t i = 0; i < c.users.size(); ++i)
