@@ -3,6 +3,8 @@
 // boxes, against the fake peers, and ends at the rows and files of its road. Nothing here adds a
 // row or a column: what a road needs is the demo's. A road the demo cannot reach fails under its
 // name.
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeSefaz.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
@@ -309,6 +314,94 @@ TEST_F(DemoRoadsTest, DeliveryReceiptsOfTheDemoRomaneio) {
     EXPECT_EQ(cliente, entidade) << "Comprovante de entrega: o recibo traz dois clientes";
     EXPECT_TRUE(textos.join('\n').contains(entidade)) << textos.join('\n').toStdString();
   }
+}
+
+// ---------------------------------------------------------------- the components company
+
+// The components company (2) against the fake authority: only where its certificate and the
+// components' configuration are is the test's own.
+class DemoRoadsComponentesTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+    const QString cnpj = QString::fromStdString(
+        Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 2").asText());
+    pki = fakesefaz::GerarPki(certificados.path(), cnpj, QStringLiteral("demo-A1#2"));
+    sefaz = std::make_unique<fakesefaz::Autoridade>(pki);
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(pki.a1.toStdString()));
+    b.set("S", sqlengine::Value::text(pki.senha.toStdString()));
+    Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S where codigo_empresa = 2", b);
+    const QString ini = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), QString());
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
+      QFile f(QDir(pasta.path()).filePath(nome));
+      f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      f.write(ini.toUtf8());
+    }
+    DefinirPastaConfiguracaoComponentes(pasta.path());
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    QCoreApplication::processEvents();
+    DefinirPastaConfiguracaoComponentes(QString());
+    sefaz.reset();
+    ModuleTest::TearDown();
+  }
+
+  QTemporaryDir certificados, pasta;
+  fakesefaz::Pki pki;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  ui::testing::ScriptedUi ui;
+};
+
+// e&Doc on the components company's authorised NF-e, the mode box on EPEC: the switch is
+// announced and the company's contingency motives are offered, one of them taken.
+TEST_F(DemoRoadsComponentesTest, EpecOffersTheCompanysContingencyMotives) {
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 2 "
+                              "and nota_entrada = 6103").asInt());
+  ASSERT_GT(nota, 0) << "Contingência EPEC da empresa 2: a nota 6103 não está na demonstração";
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  b.b_executa->Click();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) << "Contingência EPEC da empresa 2: a nota não está na lista";
+  bool aberto = false;
+  QStringList motivos;
+  QString escolhido;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
+    auto* c = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf(QStringLiteral("EPEC"));
+    EXPECT_GE(i, 0) << "Contingência EPEC da empresa 2: o modo EPEC não é oferecido";
+    if (i >= 0) {
+      c->setCurrentIndex(i);
+      emit c->activated(i);
+    }
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    motivos = f.ComboBoxMotivoContingencia->Items()->ToQStringList();
+    if (!motivos.isEmpty()) f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    escolhido = f.motivoContingencia();
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(aberto) << "Contingência EPEC da empresa 2: o gerenciador não abriu";
+  EXPECT_EQ(motivos, (QStringList{"Falha de comunicação com a SEFAZ", "Serviço da SEFAZ paralisado"}))
+      << "Contingência EPEC da empresa 2: a empresa não tem motivos de contingência";
+  EXPECT_EQ(escolhido, QStringLiteral("Falha de comunicação com a SEFAZ"));
 }
 
 }  // namespace
