@@ -180,6 +180,29 @@ std::set<std::string> desconhecidos(const std::string& sql, const Catalogo& cat,
     }
     if (tabelas && !conhecida) out.insert(*a->second.begin() + "." + coluna);
   }
+  // A query of one table by bare names: "SELECT a, b x FROM SCHEMA.T [t] [WHERE c = ...]", the
+  // select list plain columns (each perhaps with its alias) and the conditions plain comparisons.
+  static const std::regex simples(
+      R"(\bSELECT\s+((?:[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_$#]*)?\s*,\s*)*[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_$#]*)?)\s+)"
+      R"(FROM\s+(TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*)(?:\s+[A-Z_][A-Z0-9_]*)?\s*(?:WHERE\s+((?:[A-Z_][A-Z0-9_$#]*\s*(?:=|<>)\s*[^()\s]+\s*(?:AND\s+)?)+))?(?=\)|$|\s*;))");
+  static const std::regex nomeDaLista(R"((?:^|,)\s*([A-Z_][A-Z0-9_$#]*))");
+  static const std::regex nomeDaCondicao(R"((?:^|AND\s+)([A-Z_][A-Z0-9_$#]*)\s*(?:=|<>))");
+  static const std::set<std::string> naoColunas = {"DISTINCT", "NULL", "SYSDATE", "USER", "ROWNUM", "LEVEL", "UID"};
+  for (std::sregex_iterator m(s.begin(), s.end(), simples), e; m != e; ++m) {
+    const std::string tabela = (*m)[2].str();
+    if (!cat.tabela(tabela)) continue;
+    const std::set<std::string>& colunas = cat.colunas.at(tabela);
+    const std::string lista = (*m)[1].str(), condicoes = (*m)[3].str();
+    const auto confere = [&](const std::string& texto, const std::regex& r) {
+      for (std::sregex_iterator n(texto.begin(), texto.end(), r), f; n != f; ++n) {
+        const std::string coluna = (*n)[1].str();
+        if (!colunas.count(coluna) && !naoColunas.count(coluna) && !pseudo.count(coluna))
+          out.insert(tabela + "." + coluna);
+      }
+    };
+    confere(lista, nomeDaLista);
+    confere(condicoes, nomeDaCondicao);
+  }
   return out;
 }
 
@@ -215,6 +238,11 @@ TEST(SqlIdentifiers, TheCheckNamesWhatTheSchemaLacks) {
        {"TAVRO.PKG_TAVRO"}},
       {"a derived table's alias and a comment",
        "\"select nf.qualquer from (select 1 qualquer from dual) nf, tavro_mat.nota_saida n\" // tavro_x.y\n", {}},
+      {"bare names of a one-table query",
+       "\"FOR r IN (SELECT id_item_saida chave FROM tavro_ven.item_saida_produto WHERE sequencial_nota = v_seq) LOOP\"",
+       {"TAVRO_VEN.ITEM_SAIDA_PRODUTO.ID_ITEM_SAIDA", "TAVRO_VEN.ITEM_SAIDA_PRODUTO.SEQUENCIAL_NOTA"}},
+      {"bare names that the one table holds",
+       "\"SELECT codigo_empresa, razao_social nome FROM tavro_fis.empresa e WHERE codigo_empresa = :empresa\"", {}},
       {"an alias over two tables",
        "\"select n.nota_saida from tavro_mat.nota_saida n where exists (select 1 from tavro_nfe.nota_fiscal n "
        "where n.chave_acesso is null)\"",
