@@ -155,7 +155,7 @@ bool TF_eDoc_Nativo::romaneioSemChaveAdquirente(int SequencialRomaneio) {
                      "   AND (R.DATA_FECHAMENTO_REMESSA IS NULL\n"
                      "        OR NOT EXISTS (SELECT 1 FROM TAVRO_VEN.NOTA_VENDA_ADQUIRENTE A\n"
                      "                        WHERE A.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO\n"
-                     "                          AND A.CHAVE_ACESSO IS NOT NULL))"),
+                     "                          AND A.CHAVE_ACESSO_NOTA_VENDA IS NOT NULL))"),
                  {{"SEQUENCIAL_ROMANEIO", Variant(SequencialRomaneio)}})
                .AsInteger() > 0;
   } catch (const EAbort&) {

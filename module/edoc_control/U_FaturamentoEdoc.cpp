@@ -48,7 +48,7 @@ namespace edocfat {
 
 bool RomaneioPossuiItemContaCorrente(double sequencialRomaneio) {
   return Abrir(QStringLiteral("SELECT COUNT(*)\n"
-                              "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.CONTA_CORRENTE_ESTOQUE CC,\n"
+                              "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.CONTA_CORRENTE_PRODUTO CC,\n"
                               "       TAVRO_VEN.PRODUTO PR, TAVRO_MAT.MATERIAL M\n"
                               " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
                               "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"

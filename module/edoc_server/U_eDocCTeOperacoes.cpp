@@ -383,8 +383,8 @@ void TF_eDoc::gerenciaReenvioEmailsCte(TQuery& query) {
     QString nome;
     if (papel >= 0 && papel <= 4) {
       const QString parte = QString::fromLatin1(kPartes[papel]);
-      entidade = query.FieldByName(QStringLiteral("ID_") + parte)->AsFloat();
-      nome = query.FieldByName(QStringLiteral("NOME_") + parte)->AsString();
+      entidade = query.FieldByName(parte + QStringLiteral("_ID_ENTIDADE"))->AsFloat();
+      nome = query.FieldByName(parte + QStringLiteral("_RAZAO_SOCIAL"))->AsString();
     }
     enviarEmailCTe(TextoCTeOperacoes(query, "CHAVE_ACESSO"), nome, TextoCTeOperacoes(query, "NUMERO_DOCUMENTO"), entidade);
   }

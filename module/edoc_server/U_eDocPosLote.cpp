@@ -177,7 +177,7 @@ bool TF_eDoc::semTitulosEmAberto() {
 bool TF_eDoc::romaneioPossuiTipoItemEFD(int sequencial_romaneio) {
   return edocbd::Valor(QStringLiteral("SELECT COUNT(*)\n"
                                       "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.ITEM_PEDIDO_LOTE L,\n"
-                                      "       TAVRO_VEN.CONTA_CORRENTE_ESTOQUE CC, TAVRO_VEN.PRODUTO PR, TAVRO_MAT.MATERIAL M,\n"
+                                      "       TAVRO_VEN.CONTA_CORRENTE_PRODUTO CC, TAVRO_VEN.PRODUTO PR, TAVRO_MAT.MATERIAL M,\n"
                                       "       TAVRO_FIS.TIPO_ITEM_EFD T\n"
                                       " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
                                       "   AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"

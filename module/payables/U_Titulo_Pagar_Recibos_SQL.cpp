@@ -72,13 +72,13 @@ QString Titulos(const char* tabela, bool multaPorDia, const QString& alemDe) {
 }
 
 // Every movement of the selected titles of :CODIGO_FORNECEDOR that counts as paid: bank
-// payments and invoice settlements net of their additions and discounts, each reversal
+// payments and invoice settlements at their net values, each reversal
 // twice (the reversed movement adds, the one it generated takes away) and the rebates.
 QString Pagamentos() {
   return QStringLiteral(
              "SELECT P.SEQUENCIAL_TITULO_PAGAR, P.DATA_PAGAMENTO DATA, TB.DESCRICAO TIPO,\n"
              "       '(' || M.ESPECIE || ') ' || M.DOCUMENTO DOCUMENTO,\n"
-             "       P.VALOR_PAGO + NVL(P.ACRESCIMO1, 0) + NVL(P.ACRESCIMO2, 0) - NVL(P.DESCONTO1, 0) - NVL(P.DESCONTO2, 0) VALOR, 1 ORDEM\n"
+             "       P.VALOR_LIQUIDO VALOR, 1 ORDEM\n"
              "  FROM TAVRO_FIN.PAGAMENTO_TITULO P\n"
              "  JOIN TAVRO_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = P.SEQUENCIAL_TITULO_PAGAR\n"
              "  LEFT JOIN TAVRO_FIN.TIPO_BAIXA TB ON TB.CODIGO_TIPO_BAIXA = P.CODIGO_TIPO_BAIXA\n"
@@ -86,7 +86,7 @@ QString Pagamentos() {
              " WHERE %1\n"
              "UNION ALL\n"
              "SELECT PF.SEQUENCIAL_TITULO_PAGAR, PF.DATA, TB.DESCRICAO, '(' || ES.CODIGO_ESPECIE || ') ' || T.NUMERO_TITULO,\n"
-             "       PF.VALOR + NVL(PF.ACRESCIMO1, 0) + NVL(PF.ACRESCIMO2, 0) - NVL(PF.DESCONTO1, 0) - NVL(PF.DESCONTO2, 0), 2\n"
+             "       PF.VALOR_LIQUIDO, 2\n"
              "  FROM TAVRO_FIN.PAGAMENTO_FATURA PF\n"
              "  JOIN TAVRO_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = PF.SEQUENCIAL_TITULO_PAGAR\n"
              "  LEFT JOIN TAVRO_FIN.TIPO_BAIXA TB ON TB.CODIGO_TIPO_BAIXA = PF.CODIGO_TIPO_BAIXA\n"

@@ -10,7 +10,7 @@ namespace {
 // weighed item's ordered quantity is its weight over the product's net weight (none without a
 // net weight); an item with lots weighs what its lots weigh.
 const char* const kQuantidadeRelExpedicaoSQL =
-    "CASE WHEN NVL(I.EXPEDIDO, 0) = 1 THEN NVL(I.QUANTIDADE_EXPEDIDA, 0)\n"
+    "CASE WHEN NVL(I.EXPEDIDO, 0) = 1 THEN NVL(I.QUANTIDADE_EXPEDIDO, 0)\n"
     "     WHEN PR.TIPO_PESAGEM = 'P' THEN\n"
     "       NVL(ROUND(NVL(I.PESO, 0) / DECODE(NVL(PR.PESO_LIQUIDO, 0), 0, NULL, PR.PESO_LIQUIDO), 3), 0)\n"
     "     ELSE NVL(I.QUANTIDADE, 0) END";

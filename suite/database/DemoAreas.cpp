@@ -876,6 +876,12 @@ void otherInvoices(Context& c) {
       "  nome_dest = (select f.razao_social from tavro_mat.nota_entrada e, tavro_mat.fornecedor f "
       "                where e.id_nota_fiscal = n.id_nota_fiscal and f.codigo_fornecedor = e.codigo_fornecedor) "
       "where n.nome_dest is null");
+  // The producer the entry NF-e is issued to reads it by e-mail at his billing address.
+  c.db.execute("insert into tavro_ven.entidade_email (id_entidade_email, id_entidade, tipo_mail, email) "
+               "select tavro_ven.sq_entidade_email.nextval, d.id_entidade_dest, 'FA', 'faturamento.produtor@demo.tavro.com.br' "
+               "from (select distinct id_entidade_dest from tavro_nfe.nota_fiscal where origem = 'FE' "
+               "and id_entidade_dest is not null) d where not exists (select 1 from tavro_ven.entidade_email e "
+               "where e.id_entidade = d.id_entidade_dest and e.tipo_mail = 'FA')");
   if (c.suppliers.size() < 2 || c.clients.empty()) return;
 
   const double emitted = c.today - 1;

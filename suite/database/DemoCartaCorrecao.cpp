@@ -3,17 +3,45 @@
 // e-mailed, and one (6102) whose authorised NF-e has none, both for a recipient billed at
 // three addresses; for the components company one (6103) with an authorised NF-e. The "M"
 // company lists its server's printers and the installation's login prefers the last one.
+// Each NF-e keeps its authorised XML, so the browse shows and exports its DANFE and file.
 #include <cctype>
 #include <string>
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoDocumentosXml.h"
 
 namespace suite::database::demo {
 
 namespace {
 
 using sqlengine::Value;
+
+std::string apenasDigitos(const std::string& s) {
+  std::string r;
+  for (char ch : s)
+    if (std::isdigit(static_cast<unsigned char>(ch))) r += ch;
+  return r;
+}
+
+std::string campoTexto(Context& c, const std::string& sql) {
+  auto cur = c.db.query(sql);
+  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asText() : std::string();
+}
+
+// The company as the issuer of its NF-e, its town's code from the towns' register.
+demoxml::Parte emitenteNFe(Context& c, int empresa) {
+  const std::string k = std::to_string(empresa);
+  const auto campo = [&](const char* coluna) {
+    return campoTexto(c, std::string("select ") + coluna + " from tavro_fis.empresa where codigo_empresa = " + k);
+  };
+  const std::string cidade = campo("cidade"), uf = campo("uf");
+  std::string codigo = campoTexto(c, "select min(codigo_ibge) from tavro_fin.cidade where upper(descricao) = upper('" + cidade +
+                                    "') and uf = '" + uf + "'");
+  if (codigo.empty()) codigo = "5002704";
+  return {apenasDigitos(campo("cgc")), campo("razao_social"), apenasDigitos(campo("inscricao_estadual")), campo("endereco"),
+          campo("numero"), campo("bairro"), codigo, cidade, apenasDigitos(campo("cep")), uf};
+}
 
 int64_t proximoValor(Context& c, const std::string& sequencia) {
   auto cur = c.db.query("select " + sequencia + ".nextval from dual");
@@ -63,8 +91,17 @@ void correctionLetters(Context& c) {
     return cur->value(0).asInt();
   }();
   const std::string cnpj = c.newCnpj();
+  const int64_t campoGrande = [&] {
+    auto cur = db.query("select min(id_cidade) from tavro_fin.cidade where codigo_ibge = 5002704");
+    return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : int64_t(1);
+  }();
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(destinatario)}, {"nome", txt("Laticínios Serra Azul Ltda")},
-                                  {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(cnpj)}, {"uf", txt("MS")}});
+                                  {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(cnpj)}, {"uf", txt("MS")},
+                                  {"endereco", txt("Avenida Afonso Pena")}, {"numero", txt("3210")},
+                                  {"bairro", txt("Centro")}, {"cep", txt("79002-071")},
+                                  {"id_cidade", whole(campoGrande)}, {"inscricao_estadual", txt("283456781")}});
+  const demoxml::Parte recebedor{cnpj, "Laticínios Serra Azul Ltda", "283456781", "Avenida Afonso Pena", "3210",
+                                 "Centro", "5002704", "Campo Grande", "79002071", "MS"};
   for (const char* email : {"compras@serraazul.com.br", "fiscal@serraazul.com.br", "diretoria@serraazul.com.br"})
     c.insert("tavro_ven.entidade_email", {{"id_entidade_email", whole(proximoValor(c, "tavro_ven.sq_entidade_email"))},
                                           {"id_entidade", whole(destinatario)},
@@ -95,20 +132,31 @@ void correctionLetters(Context& c) {
     uf.reset();
     const int64_t id = proximoValor(c, "tavro_nfe.sq_nota_fiscal");
     const std::string protocolo = "150" + std::to_string(270000000000LL + id);
+    const std::string chaveAcesso = accessKey(c, empresa, emitida, 1, n.numero, id);
+    const double valor = 8450.0 + n.numero;
+    sqlengine::Binds quando;
+    quando.set("D", Value::date(emitida));
+    auto dia = db.query("select to_char(:D, 'YYYY-MM-DD') from dual", quando);
+    dia->next();
+    const std::string emissao = dia->value(0).asText() + "T09:00:00-04:00";
+    dia.reset();
+    const std::string xml =
+        demoxml::NFeAutorizada(chaveAcesso, n.numero, emitenteNFe(c, empresa), recebedor, emissao, protocolo, valor);
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(id)},
                                        {"codigo_empresa", whole(empresa)},
                                        {"tipo_documento", whole(0)},
                                        {"especie", txt("NFe")},
                                        {"serie", txt("1")},
                                        {"numero_documento", whole(n.numero)},
-                                       {"chave_acesso", txt(accessKey(c, empresa, emitida, 1, n.numero, id))},
+                                       {"chave_acesso", txt(chaveAcesso)},
                                        {"data_emissao", Value::date(emitida)},
                                        {"data_saida_entrada", Value::date(emitida)},
                                        {"id_entidade_dest", whole(destinatario)},
                                        {"cnpj_cpf_dest", txt(cnpj)},
                                        {"nome_dest", txt("Laticínios Serra Azul Ltda")},
                                        {"uf", whole(orgao)},
-                                       {"valor_total", Value::number(8450.0 + n.numero)},
+                                       {"valor_total", Value::number(valor)},
+                                       {"arquivo_nfe", txt(xml)},
                                        {"situacao", txt("A")},
                                        {"forma_emissao", whole(1)},
                                        {"emitente", whole(0)},

@@ -106,7 +106,7 @@ void cardCheckout(Context& c) {
                {2, "6", "null", "null", "null", "41", "null", 0}};
   for (const auto& i : itens)
     exec(c, "insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, quantidade, "
-            "quantidade_peso, quantidade_expedida, peso_medio_estoque, valor_unitario, embalagem, expedido) values (" +
+            "quantidade_peso, quantidade_expedido, peso_medio_estoque, valor_unitario, embalagem, expedido) values (" +
                 s(proximaDesde(c, "tavro_ven.item_pedido", "sequencial_item_pedido", 97001)) + ", " + s(pedido) + ", " +
                 s(seq[i.produto]) + ", " + i.quantidade + ", " + i.peso + ", " + i.expedida + ", " + i.medio + ", " +
                 i.unitario + ", " + (std::string(i.embalagem) == "null" ? "null" : std::string("'") + i.embalagem + "'") +

@@ -14,7 +14,9 @@ void edocComponents(Context& c) {
   b.set("SENHA", Value::text("teste"));
   b.set("XML", Value::text(pasta + "xml"));
   c.db.execute("update tavro_nfe.parametros set identificacao_ambiente_nfe = 2, caminho_certificado = :CERT, "
-               "senha_certificado = :SENHA, diretorio_xml_dest = :XML where mensageiro <> 'M'",
+               "senha_certificado = :SENHA, diretorio_xml_dest = :XML, "
+               "edoc_motivos_contingencia = 'Falha de comunicação com a SEFAZ;Serviço da SEFAZ paralisado' "
+               "where mensageiro <> 'M'",
                b);
   sqlengine::Binds t;
   t.set("CGC", Value::text(c.newCnpj()));

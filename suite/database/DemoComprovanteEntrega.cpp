@@ -208,7 +208,7 @@ void deliveryReceipts(Context& c) {
                                            {"sequencial_produto", whole(composto ? 720010 : 720100 + i)},
                                            {"quantidade", num(quantidade)},
                                            {"peso", num(kg ? quantidade : 4.5)},
-                                           {"quantidade_expedida", kg ? num(2) : Value::null()},
+                                           {"quantidade_expedido", kg ? num(2) : Value::null()},
                                            {"peso_expedido", kg ? Value::null() : num(4.5)},
                                            {"valor_unitario", num(unitario)}});
       c.insert("tavro_nfe.item_nota", {{"id_item_nota", whole(item)},

@@ -1,8 +1,9 @@
 // Demo rows of the romaneio's delivery papers and the customers' shipping files: the demo
-// romaneio's NF-e with their outgoing invoices, receivable titles and the company's receipt
-// text (their items are the receipts' tests' own, since any NF-e with items counts as one to
-// emit); an order category without fiscal validity; customers of their own with a shipping
-// layout of each kind and the boxes the readers shipped for their NF-e.
+// romaneio's NF-e with their items (the first one fills three receipt pages, a KG line first;
+// the others two lines each), outgoing invoices, receivable titles and the company's receipt
+// text, each NF-e naming its own customer; an order category without fiscal validity;
+// customers of their own with a shipping layout of each kind and the boxes the readers shipped
+// for their NF-e.
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -28,6 +29,7 @@ void deliveryPapers(Context& c) {
     while (cur->next()) notas.push_back({cur->value(0).asInt(), cur->value(1).asInt(), cur->value(2).asInt(), 0});
   }
   if (notas.empty()) return;
+  const int64_t campoGrande = scalar(c, "select nvl(min(id_cidade), 1) from tavro_fin.cidade where codigo_ibge = 5002704");
   // The romaneio's NF-e go to the demo's customers, one each, where they name none.
   // Customers of their own, so that their billing addresses reach no other area's customer.
   for (size_t k = 0; k < notas.size(); ++k) {
@@ -38,12 +40,40 @@ void deliveryPapers(Context& c) {
     notas[k].entidade = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
     c.insert("tavro_ven.entidade", {{"id_entidade", whole(notas[k].entidade)}, {"codigo_entidade", whole(notas[k].entidade)},
                                     {"nome", txt(nome)}, {"tipo_entidade", txt("J")}, {"cpf_cnpj", txt(cnpj)},
-                                    {"ativa", whole(1)}});
+                                    {"ativa", whole(1)}, {"endereco", txt("Avenida Costa e Silva")},
+                                    {"numero", txt(std::to_string(100 + 10 * k))}, {"bairro", txt("Universitário")},
+                                    {"cep", txt("79070-900")}, {"id_cidade", whole(campoGrande)}, {"uf", txt("MS")},
+                                    {"inscricao_estadual", txt("28" + std::to_string(3456710 + k))}, {"indicador_ie", whole(1)}});
     c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(scalar(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente"))},
                                    {"id_entidade", whole(notas[k].entidade)}, {"razao_social", txt(nome)}, {"cgc", txt(cnpj)}});
     c.db.execute("update tavro_nfe.nota_fiscal set id_entidade_dest = " + std::to_string(notas[k].entidade) +
                  " where id_nota_fiscal = " + std::to_string(notas[k].id));
   }
+  // The receipt names one customer: the NF-e's recipient is its entity; a sale of goods.
+  for (const NotaComprovante& n : notas)
+    c.db.execute("update tavro_nfe.nota_fiscal set natureza_operacao = nvl(natureza_operacao, 'VENDA DE MERCADORIA'), "
+                 "nome_dest = (select e.nome from tavro_ven.entidade e where e.id_entidade = " +
+                 std::to_string(n.entidade) + "), cnpj_cpf_dest = (select e.cpf_cnpj from tavro_ven.entidade e "
+                 "where e.id_entidade = " + std::to_string(n.entidade) + ") where id_nota_fiscal = " + std::to_string(n.id));
+  // What each NF-e carries.
+  int64_t item = scalar(c, "select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota");
+  for (size_t k = 0; k < notas.size(); ++k)
+    for (int n = 1; n <= (k == 0 ? 27 : 2); ++n) {
+      const bool kg = n == 1;
+      const double quantidade = kg ? 125.5 : double(n % 4 + 1), unitario = kg ? 21.9 : 48;
+      // Beef sold inside the state without ICMS (deferred to the end of the chain) nor PIS/COFINS.
+      c.insert("tavro_nfe.item_nota",
+               {{"id_item_nota", whole(++item)}, {"id_nota_fiscal", whole(notas[k].id)}, {"numero_item", whole(n)},
+                {"codigo_produto", txt(std::to_string(5100 + n))},
+                {"descricao", txt(kg ? std::string("CARNE BOVINA RESFRIADA") : "CORTE EMBALADO " + std::to_string(n))},
+                {"ncm", txt("02013000")}, {"cfop", whole(5101)}, {"unidade_medida", txt(kg ? "KG" : "CX")},
+                {"quantidade", Value::number(quantidade)}, {"valor_unitario", Value::number(unitario)},
+                {"valor_total", Value::number(quantidade * unitario)}, {"tag_icms", txt("041")},
+                {"cst_pis", txt("08")}, {"cst_cofins", txt("08")},
+                {"unidade_comercial", txt(kg ? "KG" : "CX")}, {"quantidade_comercial", Value::number(quantidade)},
+                {"valor_unitario_comercial", Value::number(unitario)},
+                {"valor_icms_st", Value::number(kg ? 3.25 : 0)}});
+    }
   const std::string empresa = std::to_string(notas.front().empresa);
   c.db.execute("update tavro_ven.parametros set imprime_recibo_pgto_entrega = 1 where codigo_empresa = " + empresa);
 

@@ -2,6 +2,7 @@
 // Authorised NFC-e, CT-e and MDF-e of the demo's components company, written by hand after
 // the published layouts (NFC-e 4.00, CT-e 4.00, MDF-e 3.00), with their protocols and the
 // QR-code groups. Header only: the demo fill and the print tests read the same texts.
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -157,6 +158,49 @@ inline std::string NFeRecebida(const std::string& cnpjEmit, const std::string& c
       "<protNFe versao=\"4.00\"><infProt><chNFe>%1</chNFe><dhRecbto>2025-12-12T08:00:06-03:00</dhRecbto>"
       "<nProt>135250000000555</nProt><cStat>100</cStat></infProt></protNFe></nfeProc>",
       {chave, std::to_string(numero), cnpjEmit, cnpjDest});
+}
+
+// One party of an NF-e: tax id (digits), name, state registration, street, number, district,
+// town code and name, postcode (digits) and state.
+struct Parte {
+  std::string cnpj, nome, ie, rua, numero, bairro, codigoMunicipio, municipio, cep, uf;
+};
+
+// An authorised NF-e of one line with its protocol, as the authority returns it (nfeProc).
+inline std::string NFeAutorizada(const std::string& chave, int numero, const Parte& emitente, const Parte& destinatario,
+                                 const std::string& emitida, const std::string& protocolo, double valor) {
+  char total[32];
+  std::snprintf(total, sizeof total, "%.2f", valor);
+  const auto endereco = [](const char* grupo, const Parte& p) {
+    return detalhe::Monta("<%1><xLgr>%2</xLgr><nro>%3</nro><xBairro>%4</xBairro><cMun>%5</cMun><xMun>%6</xMun>"
+                          "<UF>%7</UF><CEP>%8</CEP><cPais>1058</cPais><xPais>BRASIL</xPais></%1>",
+                          {grupo, detalhe::Escapa(p.rua), detalhe::Escapa(p.numero), detalhe::Escapa(p.bairro),
+                           p.codigoMunicipio, detalhe::Escapa(p.municipio), p.uf, p.cep});
+  };
+  return detalhe::Monta(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\" versao=\"4.00\">"
+      "<ide><cUF>%2</cUF><cNF>%3</cNF><natOp>ENTRADA DE MERCADORIA</natOp><mod>55</mod><serie>1</serie><nNF>%4</nNF>"
+      "<dhEmi>%5</dhEmi><tpNF>0</tpNF><idDest>1</idDest><cMunFG>%6</cMunFG><tpImp>1</tpImp><tpEmis>1</tpEmis>"
+      "<cDV>%7</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal><indPres>9</indPres><procEmi>0</procEmi>"
+      "<verProc>TAVRO</verProc></ide>"
+      "<emit><CNPJ>%8</CNPJ><xNome>%9</xNome>",
+      {chave, chave.substr(0, 2), chave.substr(35, 8), std::to_string(numero), emitida, emitente.codigoMunicipio,
+       chave.substr(43, 1), emitente.cnpj, detalhe::Escapa(emitente.nome)}) +
+         endereco("enderEmit", emitente) + "<IE>" + emitente.ie + "</IE><CRT>3</CRT></emit>" +
+         detalhe::Monta("<dest><CNPJ>%1</CNPJ><xNome>%2</xNome>", {destinatario.cnpj, detalhe::Escapa(destinatario.nome)}) +
+         endereco("enderDest", destinatario) + "<indIEDest>9</indIEDest></dest>" +
+         detalhe::Monta(
+             "<det nItem=\"1\"><prod><cProd>1</cProd><cEAN>SEM GTIN</cEAN><xProd>BOI GORDO PARA ABATE</xProd>"
+             "<NCM>01022990</NCM><CFOP>1101</CFOP><uCom>KG</uCom><qCom>1.0000</qCom><vUnCom>%1</vUnCom><vProd>%1</vProd>"
+             "<cEANTrib>SEM GTIN</cEANTrib><uTrib>KG</uTrib><qTrib>1.0000</qTrib><vUnTrib>%1</vUnTrib><indTot>1</indTot></prod>"
+             "<imposto><ICMS><ICMS40><orig>0</orig><CST>41</CST></ICMS40></ICMS></imposto></det>"
+             "<total><ICMSTot><vBC>0.00</vBC><vICMS>0.00</vICMS><vProd>%1</vProd><vNF>%1</vNF></ICMSTot></total>"
+             "<transp><modFrete>9</modFrete></transp><pag><detPag><tPag>90</tPag><vPag>0.00</vPag></detPag></pag>"
+             "</infNFe></NFe><protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>TAVRO</verAplic>"
+             "<chNFe>%2</chNFe><dhRecbto>%3</dhRecbto><nProt>%4</nProt><cStat>100</cStat>"
+             "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>",
+             {total, chave, emitida, protocolo});
 }
 
 }  // namespace demoxml

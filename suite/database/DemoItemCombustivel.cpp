@@ -212,7 +212,7 @@ void itemFuelsAndRemittances(Context& c) {
                                       {"situacao", txt(r.situacao)},
                                       {"sequencial_categoria_pedido", whole(pedido + (r.venda ? 1 : 0))}});
     c.insert("tavro_ven.item_saida_produto",
-             {{"sequencial_item_saida", whole(chave)}, {"sequencial_nota_saida", whole(chave)},
+             {{"id_item_saida_produto", whole(chave)}, {"sequencial_nota_saida", whole(chave)},
               {"sequencial_produto", r.semMaterial ? outroProduto : whole(produto)}, {"quantidade", num(100)}});
     ++chave;
   }

@@ -126,7 +126,7 @@ void itemCustomerReturn(Context& c) {
                                    {"codigo_almoxarifado", whole(1)}, {"id_classificacao_fiscal", whole(classe)}});
 
   int64_t saida = maxPlus(c, "select max(sequencial_nota_saida) from tavro_mat.nota_saida", 1000);
-  int64_t itemSaida = maxPlus(c, "select max(sequencial_item_saida) from tavro_ven.item_saida_produto", 1000);
+  int64_t itemSaida = maxPlus(c, "select max(id_item_saida_produto) from tavro_ven.item_saida_produto", 1000);
   int64_t devolucaoNota = maxPlus(c, "select max(id_devolucao_cliente_nota) from tavro_ven.devolucao_cliente_nota", 100);
   int64_t linha = maxPlus(c, "select max(id_devolucao_cliente_item) from tavro_ven.devolucao_cliente_item", 100);
 
@@ -153,7 +153,7 @@ void itemCustomerReturn(Context& c) {
     const LinhaDevolucao* fim = frigorifico ? std::end(kFrigorifico) : std::end(kOutra);
     for (const LinhaDevolucao* l = inicio; l != fim; ++l) {
       const int64_t seq = primeiroProduto + l->produto;
-      c.insert("tavro_ven.item_saida_produto", {{"sequencial_item_saida", whole(itemSaida++)},
+      c.insert("tavro_ven.item_saida_produto", {{"id_item_saida_produto", whole(itemSaida++)},
                                                 {"sequencial_nota_saida", whole(saida)},
                                                 {"sequencial_produto", whole(seq)},
                                                 {"quantidade", num(l->quantidade)}});

@@ -70,7 +70,7 @@ void ravexMasterData(Context& c) {
                                      {"sequencial_produto", whole(produtoKg)}, {"quantidade", Value::number(480)},
                                      {"valor_unitario", Value::number(18.8)}, {"expedido", whole(1)},
                                      {"modo_embarque", txt("L")}, {"quantidade_peso", Value::number(482.35)},
-                                     {"quantidade_expedida", Value::number(24)}});
+                                     {"quantidade_expedido", Value::number(24)}});
   c.insert("tavro_ven.item_pedido", {{"sequencial_item_pedido", whole(item + 1)}, {"sequencial_pedido", whole(pedido)},
                                      {"sequencial_produto", whole(produtoUn)}, {"quantidade", Value::number(120)},
                                      {"valor_unitario", Value::number(6.75)}, {"expedido", whole(0)}});

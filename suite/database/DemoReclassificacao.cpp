@@ -55,8 +55,8 @@ void stockReclassification(Context& c) {
             "data_emissao, sequencial_romaneio) values (" + pedido + ", " + k + ", " + std::to_string(numero) + ", " +
             cliente + ", to_date('14/12/2026', 'dd/mm/yyyy'), to_date('15/12/2026 08:30:00', 'dd/mm/yyyy hh24:mi:ss'), " +
             romaneio + ")");
-    const std::string cc = std::to_string(chave(c, "tavro_ven.conta_corrente_estoque", "seq_conta_corrente"));
-    exec(c, "insert into tavro_ven.conta_corrente_estoque (seq_conta_corrente, sequencial_produto, codigo_almoxarifado, "
+    const std::string cc = std::to_string(chave(c, "tavro_ven.conta_corrente_produto", "seq_conta_corrente"));
+    exec(c, "insert into tavro_ven.conta_corrente_produto (seq_conta_corrente, sequencial_produto, codigo_almoxarifado, "
             "quantidade, peso) values (" + cc + ", " + estoque + ", 3, 2, 400)");
     const std::string item = std::to_string(chave(c, "tavro_ven.item_pedido", "sequencial_item_pedido"));
     exec(c, "insert into tavro_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, id_conta_estoque, "

@@ -131,7 +131,7 @@ void romaneioCarregamento(Context& c) {
              {{"sequencial_item_pedido", whole(itemSeq)}, {"sequencial_pedido", whole(ped)},
               {"sequencial_produto", whole(produto)}, {"id_tipo_embalagem", embalagem ? whole(embalagem) : Value::null()},
               {"quantidade", num(qtde)}, {"peso", num(peso)},
-              {"quantidade_expedida", expedido ? num(qtde) : Value::null()},
+              {"quantidade_expedido", expedido ? num(qtde) : Value::null()},
               {"peso_expedido", expedido ? num(peso) : Value::null()}, {"expedido", whole(expedido ? 1 : 0)},
               {"rotulo", rotulo ? txt(rotulo) : Value::null()}, {"tipo_embarque", embarque ? txt(embarque) : Value::null()}});
     return itemSeq;

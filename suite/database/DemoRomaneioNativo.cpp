@@ -198,7 +198,7 @@ void nativeShippingList(Context& c) {
   const int64_t produto = scalar(c, "select min(p.sequencial_produto) " + efd);
   const int64_t lote = scalar(c, "select max(p.sequencial_produto) " + efd);
   if (produto > 0 && lote != produto) {
-    c.insert("tavro_ven.conta_corrente_estoque", {{"seq_conta_corrente", Value::integer(710001)},
+    c.insert("tavro_ven.conta_corrente_produto", {{"seq_conta_corrente", Value::integer(710001)},
                                                   {"sequencial_produto", Value::integer(produto)},
                                                   {"codigo_almoxarifado", Value::integer(3)},
                                                   {"quantidade", Value::integer(1)},

@@ -100,7 +100,7 @@ void tripMonitoringSoap(Context& c) {
             ", 'Entrega agendada', 'Manter < 4 °C & não empilhar')");
     // One line per product; the first with two lots of the order's item.
     for (int n = 0; n < (p.local ? 2 : 1); ++n) {
-      exec(c, "insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto, "
+      exec(c, "insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, sequencial_produto, "
               "quantidade, valor_unitario, peso) values (" + s(chave("tavro_ven.item_saida_produto")) +
               ", " + s(nota) + ", " + s(produto[n]) + ", " + (n == 0 ? "20" : "2") + ", " + (n == 0 ? "42.5" : "310.8") +
               ", " + (n == 0 ? "400" : "412.4") + ")");

@@ -933,6 +933,6 @@ inline const QString kCategoriaSemEstorno = QStringLiteral(
     "   AND N.ORIGEM = 'ES'\n"
     "   AND C.SEQUENCIAL_CATEGORIA_ENTRADA = N.CATEGORIA\n"
     "   AND C.ATUALIZA_ESTOQUE_ENTRADA = 'N'\n"
-    "   AND C.TIPO_MOVIMENTO_ESTORNO IS NULL");
+    "   AND C.TIPO_MOVIMENTACAO_CANCELAMENTO IS NULL");
 
 }  // namespace edoc::sqlnfe

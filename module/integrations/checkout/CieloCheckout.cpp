@@ -50,7 +50,7 @@ const QString kPedido = QStringLiteral(
 const QString kItens = QStringLiteral(
     "SELECT PR.DESCRICAO, NVL(I.EXPEDIDO, 0) EXPEDIDO, U.TIPO_UNIDADE_MEDIDA,\n"
     "       NVL(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) UNIDADE_PESO, I.EMBALAGEM, I.QUANTIDADE,\n"
-    "       I.QUANTIDADE_PESO, I.QUANTIDADE_EXPEDIDA, NVL(I.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0)) PESO_MEDIO,\n"
+    "       I.QUANTIDADE_PESO, I.QUANTIDADE_EXPEDIDO, NVL(I.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0)) PESO_MEDIO,\n"
     "       I.VALOR_UNITARIO\n"
     "  FROM TAVRO_VEN.ITEM_PEDIDO I, TAVRO_VEN.PRODUTO PR, TAVRO_MAT.UNIDADE_MEDIDA U\n"
     " WHERE I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO\n"
@@ -463,7 +463,7 @@ TPedidoCheckout TCieloCheckout::AbrePedido(const QString& alias, const QString& 
     it.embalagem = TextoCieloCheckout(i.FieldByName(QStringLiteral("EMBALAGEM"))->Value());
     it.quantidade = NumCieloCheckout(i, "QUANTIDADE");
     it.quantidadePeso = NumCieloCheckout(i, "QUANTIDADE_PESO");
-    it.quantidadeExpedida = NumCieloCheckout(i, "QUANTIDADE_EXPEDIDA");
+    it.quantidadeExpedida = NumCieloCheckout(i, "QUANTIDADE_EXPEDIDO");
     it.pesoMedio = NumCieloCheckout(i, "PESO_MEDIO");
     it.valorUnitario = NumCieloCheckout(i, "VALOR_UNITARIO");
     peso += it.Peso();

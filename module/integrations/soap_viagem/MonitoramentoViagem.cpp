@@ -122,7 +122,7 @@ const char* const kItensSoapViagem =
     "   AND PR.SEQUENCIAL_PRODUTO = ISP.SEQUENCIAL_PRODUTO\n"
     "   AND UM.CODIGO_UNIDADE_MEDIDA = NVL(ISP.CODIGO_UNIDADE_MEDIDA, PR.CODIGO_UNIDADE_MEDIDA)\n"
     "   AND LT.SEQUENCIAL_PRODUTO (+) = ISP.SEQUENCIAL_PRODUTO\n"
-    " ORDER BY ISP.SEQUENCIAL_ITEM_SAIDA";
+    " ORDER BY ISP.ID_ITEM_SAIDA_PRODUTO";
 
 std::unique_ptr<TQuery> ConsultaSoapViagem(const QString& sql) {
   auto q = std::make_unique<TQuery>();

@@ -173,7 +173,8 @@ TEST_F(PassosNativoTest, AConsignmentRemittanceWithoutTheBuyersKeyIsNeverTransmi
     // The closed remittance with the buyer's sale key lets the list go.
     Exec("update tavro_ven.romaneio set data_fechamento_remessa = sysdate where sequencial_romaneio = " +
          std::to_string(kRomaneio));
-    Exec("insert into tavro_ven.nota_venda_adquirente (id_nota_venda_adquirente, sequencial_romaneio, chave_acesso) values "
+    Exec("insert into tavro_ven.nota_venda_adquirente (id_nota_venda_adquirente, sequencial_romaneio, "
+         "chave_acesso_nota_venda) values "
          "(760001, " + std::to_string(kRomaneio) + ", '35250112345678000195550010000047111000471100')");
     EXPECT_FALSE(f.Passos.RemessaContaOrdemSemChave());
     // A cancelled order does not count.
@@ -217,7 +218,7 @@ TEST_F(PassosNativoTest, DocumentsListThePendingStubsUnderTheUsersName) {
   Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = " + std::to_string(kRomaneio));
   NotaSaida(760103, 760203, "CA");
   Exec("update tavro.config_tavro set imprime_duplicata = 'LAYOUT_PASSOS', layouts_duplicata_edoc = 'LAYOUT_PASSOS'");
-  Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 1");
+  Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 1");
   // Another authorised invoice of the list's customer, outside the list, without its stub.
   const std::string cliente = Scalar("select min(codigo_cliente) from tavro_fin.cliente").asText();
   Exec("update tavro_mat.nota_saida set codigo_cliente = " + cliente + " where sequencial_nota_saida = 760203");

@@ -174,7 +174,7 @@ protected:
 // voucher. No slip question: nothing of it is charged by slips.
 TEST_F(ServicosRomaneioTest, DocumentsPreviewTheDuplicatesThePendingStubsAndThePalletVoucher) {
   Exec("update tavro.config_tavro set imprime_duplicata = 'PADRAO'");
-  Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 1 where codigo_empresa = 2");
+  Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 1 where codigo_empresa = 2");
   std::map<QString, rpt::Document> docs;
   Romaneio([&](TF_eDoc_Nativo& f) {
     ASSERT_EQ(f.Q_Romaneio->RecordCount(), 6);

@@ -69,20 +69,6 @@ protected:
       return true;
     });
     entidade = int(Scalar("select min(id_entidade) from tavro_rh.funcionario where upper(username) = trim(user)").asInt());
-    // The romaneio's items: the first NF-e fills three receipt pages with a KG line first, the
-    // others two lines each.
-    const std::vector<int> ids = NotasRomaneio();
-    int item = int(Scalar("select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota").asInt());
-    for (size_t k = 0; k < ids.size(); ++k)
-      for (int n = 1; n <= (k == 0 ? 27 : 2); ++n) {
-        const bool kg = n == 1;
-        Exec("insert into tavro_nfe.item_nota (id_item_nota, id_nota_fiscal, numero_item, codigo_produto, descricao, "
-             "unidade_comercial, quantidade_comercial, valor_unitario_comercial, valor_icms_st) values (" +
-             std::to_string(++item) + ", " + std::to_string(ids[k]) + ", " + std::to_string(n) + ", '" +
-             std::to_string(5100 + n) + "', '" + (kg ? std::string("CARNE BOVINA RESFRIADA") : "CORTE EMBALADO " + std::to_string(n)) +
-             "', '" + (kg ? "KG" : "CX") + "', " + (kg ? "125.5" : std::to_string(n % 4 + 1)) + ", " + (kg ? "21.9" : "48") +
-             ", " + (kg ? "3.25" : "0") + ")");
-      }
   }
   void TearDown() override {
     rpt::SetPrintSink(sink);

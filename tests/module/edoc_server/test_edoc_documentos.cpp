@@ -75,7 +75,7 @@ protected:
     Exec("delete from tavro.clausula_in where chave = 14");
     Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
     // The company prints the list of overdue stubs at invoicing.
-    Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 1");
+    Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 1");
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& form) {
       aberto = true;
@@ -163,7 +163,7 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
       EXPECT_EQ(docs.begin()->first, "Canhotos Pendentes");
     }
     // A company that does not print the list: nothing after the slips.
-    Exec("update tavro_ven.parametros set imprime_canhotos_pendentes = 0");
+    Exec("update tavro_ven.parametros set imprime_canhoto_pendente_fat = 0");
     docs.clear();
     Preview(docs);
     Preview(docs);

@@ -303,7 +303,7 @@ TEST_F(TX2Banco, Refusals) {
        "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na "
        "Categoria da Nota!\rCategoria de Entrada: 12-COMPRA SEM ESTOQUE"},
       {"categoria com estorno", {"insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao,"
-        " atualiza_estoque_entrada, tipo_movimento_estorno) values (12, 'COMPRA SEM ESTOQUE', 'N', 3)",
+        " atualiza_estoque_entrada, tipo_movimentacao_cancelamento) values (12, 'COMPRA SEM ESTOQUE', 'N', 3)",
         "update tavro_nfe.nota_fiscal set origem = 'ES', categoria = 12 where id_nota_fiscal = 2"}, 2, ""},
       {"série 919", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '919'"}, 1,
        "Atenção! Série 919 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},

@@ -79,7 +79,7 @@ protected:
     const std::string a = Scalar("select min(l.sequencial_produto) from tavro_ven.item_pedido_lote l, tavro_ven.item_pedido i, "
                                  "tavro_ven.pedido p where l.sequencial_item_pedido = i.sequencial_item_pedido and "
                                  "i.sequencial_pedido = p.sequencial_pedido and p.sequencial_romaneio = " + romaneio).asText();
-    const std::string b = Scalar("select min(cc.sequencial_produto) from tavro_ven.conta_corrente_estoque cc, tavro_ven.item_pedido i, "
+    const std::string b = Scalar("select min(cc.sequencial_produto) from tavro_ven.conta_corrente_produto cc, tavro_ven.item_pedido i, "
                                  "tavro_ven.pedido p where cc.seq_conta_corrente = i.seq_conta_corrente_entrada and "
                                  "i.sequencial_pedido = p.sequencial_pedido and p.sequencial_romaneio = " + romaneio).asText();
     return std::string("{\"documento\":\"Reclassificacao\",\"operacao\":\"") + operacao + "\",\"id_integracao\":" + romaneio +

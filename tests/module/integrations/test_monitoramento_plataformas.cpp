@@ -925,7 +925,7 @@ TEST_F(RavexCadastrosTest, TheWeightsOfAnOrderComeByProductWithTheTotalLast) {
   EXPECT_EQ(form.Q_Peso->RecordCount(), 2);
   // Once the units are shipped too, their weighed quantity counts.
   const QString unidades = form.Q_ItemPedido->FieldByName("CODIGO_PRODUTO")->AsString();
-  Exec("update tavro_ven.item_pedido set expedido = 1, quantidade_peso = 251.4, quantidade_expedida = 118 where sequencial_item_pedido = " +
+  Exec("update tavro_ven.item_pedido set expedido = 1, quantidade_peso = 251.4, quantidade_expedido = 118 where sequencial_item_pedido = " +
        std::to_string(static_cast<long long>(form.vSequencialItemPedido) + 1));
   form.AbrePeso(*form.Q_Peso_Alt, form.vSequencialPedido, "0");
   for (form.Q_Peso_Alt->First(); !form.Q_Peso_Alt->Eof(); form.Q_Peso_Alt->Next())

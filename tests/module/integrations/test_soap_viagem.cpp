@@ -538,7 +538,7 @@ TEST_F(SoapViagemTest, ThreeHundredLinesAreNumberedUpTo255AndThenFromZero) {
                                      "sequencial_nota_saida = " + nota).asText();
   Exec("delete from tavro_ven.item_saida_produto where sequencial_nota_saida = " + nota);
   for (int n = 1; n <= 300; ++n)
-    Exec("insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto, "
+    Exec("insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, sequencial_produto, "
          "quantidade, valor_unitario, peso) values (" + std::to_string(990000 + n) + ", " + nota + ", " + produto +
          ", 1, 1, 1)");
   const soapviagem::TObjeto v = Viagem();

@@ -643,7 +643,7 @@ TEST_F(ItemFiscalTest, NotaRemessa) {
          "sequencial_categoria_pedido, data_saida) values (" + std::to_string(n.chave) + ", " + std::to_string(n.numero) +
          ", " + std::to_string(n.cliente) + ", '" + n.situacao + "', " + std::to_string(n.categoria) +
          ", to_date('0" + std::to_string(n.numero - 499) + "/02/2026', 'dd/mm/yyyy'))");
-    Exec("insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto) "
+    Exec("insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, sequencial_produto) "
          "values (" + std::to_string(n.chave) + ", " + std::to_string(n.chave) + ", " + std::to_string(n.produto) + ")");
   }
   TF& f = Abre(1);

@@ -100,9 +100,9 @@ protected:
              "descricao, descricao_faturamento) values (12, 1, 'UN', 'P12', 'Não vendido', 'Não vendido')",
              "insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, data_emissao, "
              "codigo_cliente) values (500, 1, 7001, date '2026-02-20', 5)",
-             "insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto) "
+             "insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, sequencial_produto) "
              "values (1, 500, 10)",
-             "insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, sequencial_produto) "
+             "insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, sequencial_produto) "
              "values (2, 500, 11)",
              "insert into tavro_ven.devolucao_cliente (id_devolucao_cliente, sequencial_nota_entrada, codigo_cliente) "
              "values (1, 1, 5)",

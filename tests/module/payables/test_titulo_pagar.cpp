@@ -304,6 +304,21 @@ TEST_F(TituloPagarTest, UsuarioDoUltimoVistoEDaUltimaAprovacao) {
   EXPECT_EQ(f.Q_TituloPagar->FieldByName("USUARIO_APROVACAO")->AsString(), "U_A");
 }
 
+// The redirection's day and time read as one text, empty when the title was never redirected.
+TEST_F(TituloPagarTest, DataEHoraDoRedirecionamento) {
+  const struct {
+    const char* data;
+    const char* esperado;
+  } casos[] = {{"to_date('05/03/2025 14:07:09', 'dd/mm/yyyy hh24:mi:ss')", "05/03/2025 14:07:09"}, {"null", ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.data);
+    Exec(std::string("update tavro_fin.titulo_pagar set data_redirecionamento = ") + c.data +
+         " where sequencial_titulo_pagar = " + std::to_string(Titulo("D-1003")));
+    TF_Titulo_Pagar& f = NoTitulo("D-1003");
+    EXPECT_EQ(f.Q_TituloPagar->FieldByName("DATA_HORA_REDIRECIONAMENTO")->AsString().toStdString(), c.esperado);
+  }
+}
+
 TEST_F(TituloPagarTest, ChaveQueNaoENumeroDaErroDeConversaoEFechaALista) {
   TF_Titulo_Pagar& f = Abre();
   f.ComboBox1->SetItemIndex(1);

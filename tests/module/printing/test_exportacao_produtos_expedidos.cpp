@@ -162,7 +162,7 @@ TEST_F(TransferenciaTest, NewBillingMovesEveryBoxAndLeavingUndoesIt) {
         ui::testing::click(*c.btnTranferenciaExpedicao);
         EXPECT_TRUE(c.ckbRealizaTransferencia->Checked());
         // The destination's item: shipped, its quantity and weight those of its boxes.
-        EXPECT_EQ(T("select expedido || '/' || quantidade_expedida || '/' || peso_expedido from tavro_ven.item_pedido" + at +
+        EXPECT_EQ(T("select expedido || '/' || quantidade_expedido || '/' || peso_expedido from tavro_ven.item_pedido" + at +
                     " where sequencial_pedido = " + std::to_string(destino)),
                   "1/2/41");
         EXPECT_EQ(N("select count(*) from tavro_ven.consistencia_item_recepcao where sequencial_pedido = " + std::to_string(origem)),
@@ -184,7 +184,7 @@ TEST_F(TransferenciaTest, NewBillingMovesEveryBoxAndLeavingUndoesIt) {
     EXPECT_EQ(Caixas(origem), caixas);
     EXPECT_EQ(Caixas(destino, caso.master), "");
     EXPECT_EQ(N("select count(*) from tavro_ven.controle_etiqueta"), 0);
-    EXPECT_EQ(T("select nvl(max(quantidade_expedida), 0) from tavro_ven.item_pedido" + at + " where sequencial_pedido = " +
+    EXPECT_EQ(T("select nvl(max(quantidade_expedido), 0) from tavro_ven.item_pedido" + at + " where sequencial_pedido = " +
                 std::to_string(destino)),
               "0");
     EXPECT_EQ(T("select situacao from tavro_nfe.nota_fiscal where numero_documento = 6001 and nome_dest = 'Distribuidora Leitor Ltda'"),

@@ -9,9 +9,11 @@ ALTER TABLE TAVRO_FIN.TITULO_PAGAR ADD (
   VALOR_FECHAMENTO_CAMBIO        NUMBER(15,2) DEFAULT 0,
   PEDIDO_CHEQUE                  NUMBER(1) DEFAULT 0
 );
--- Payments of a title through a bank movement: gross value, additions and discounts.
+-- Payments of a title through a bank movement: gross value, additions, discounts and the net
+-- value they come to.
 ALTER TABLE TAVRO_FIN.PAGAMENTO_TITULO ADD (
   CODIGO_TIPO_BAIXA           NUMBER(5),
+  VALOR_LIQUIDO               NUMBER(15,2),
   ACRESCIMO1                  NUMBER(15,2) DEFAULT 0,
   ACRESCIMO2                  NUMBER(15,2) DEFAULT 0,
   DESCONTO1                   NUMBER(15,2) DEFAULT 0,
@@ -42,6 +44,7 @@ CREATE TABLE TAVRO_FIN.PAGAMENTO_FATURA (
   DESCONTO1                NUMBER(15,2) DEFAULT 0,
   DESCONTO2                NUMBER(15,2) DEFAULT 0,
   VALOR                    NUMBER(15,2) DEFAULT 0,
+  VALOR_LIQUIDO            NUMBER(15,2),
   VALOR_COTACAO            NUMBER(15,6) DEFAULT 1,
   ORIGEM_LANCAMENTO        VARCHAR2(5),
   USUARIO                  VARCHAR2(30),

@@ -1,5 +1,5 @@
 -- A carrier whose freight letter goes without the issuer's header; the list of invoices whose
--- delivery stub counts as missing after some days (the list itself: IMPRIME_CANHOTOS_PENDENTES,
+-- delivery stub counts as missing after some days (the list itself: IMPRIME_CANHOTO_PENDENTE_FAT,
 -- and the return voucher's columns, in ZZ_DOCUMENTOS_NATIVO.sql).
 BEGIN
   EXECUTE IMMEDIATE 'ALTER TABLE TAVRO_VEN.PARAMETROS ADD (RETIRAR_CABECALHO_CARTA_FRETE NUMBER(1) DEFAULT 0)';

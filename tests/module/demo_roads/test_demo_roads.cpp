@@ -1,0 +1,407 @@
+// The user's roads on the demo as shipped: each case opens the screen the user opens (the
+// browse's buttons, the header, the managers reached from them), types, clicks and answers the
+// boxes, against the fake peers, and ends at the rows and files of its road. Nothing here adds a
+// row or a column: what a road needs is the demo's. A road the demo cannot reach fails under its
+// name.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeSefaz.h"
+#include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_control/U_ConfiguracaoComponentes.h"
+#include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
+#include "module/edoc_server/U_eDoc.h"
+#include "module/entry/Exports.h"
+#include "module/entry/test_entry_support.h"
+#include "module/framework/U_Preview.h"
+#include "module/incoming_invoices/U_ExportarDocumentos.h"
+#include "module/incoming_invoices/U_NotasEntrada.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/invoice_items/U_NotasEntradaItemTexto.h"
+#include "platform/data/DBTables.h"
+#include "platform/files/Shell.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Printers.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DBGrids.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/BoxScript.h"
+#include "platform/ui/testing/UiTest.h"
+#include "support/FakeEdocServer.h"
+
+namespace {
+
+using tavrotest::FakeEdocServer;
+using ui::testing::ModalScript;
+
+class DemoRoadsTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
+    // The demo's document server is the fake one of this test: only its port is the test's.
+    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where mensageiro = 'M'");
+    Sync();
+    ui::SetBoxService(&ui.script());
+    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
+      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    servidor.Livro(true);
+    abertos.clear();
+    shellAnterior = SetShellRunner([this](const QString&, const QStringList& argumentos) {
+      abertos << argumentos;
+      return true;
+    });
+    sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString&, int, QString*) {
+      impressos.push_back(doc);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetShellRunner(shellAnterior);
+    rpt::SetPrintSink(sink);
+    if (F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->Q_ItemNotaServico->State() == dsEdit)
+      F_NotasEntradaDetalhe->Q_ItemNotaServico->Cancel();
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    delete F_eDoc;
+    ModuleTest::TearDown();
+  }
+
+  // The browse as the host opens it, listing January 2026 of the company (0: every company).
+  TF_NotasEntrada& Browse(int empresa = 0) {
+    if (F_NotasEntrada) return *F_NotasEntrada;
+    F_NotasEntrada = new TF_NotasEntrada(Application);
+    TF_NotasEntrada& f = *F_NotasEntrada;
+    f.Show();
+    f.Combo_Empresa->SetKeyValue(empresa);
+    f.AdrockDateTimeEdit1->SetText("01/01/2026");
+    f.AdrockDateTimeEdit2->SetText("31/01/2026");
+    f.b_executa->Click();
+    return f;
+  }
+
+  // The key of the invoice `numero` of company `empresa`.
+  int Nota(int empresa, int numero) {
+    return int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = " +
+                      std::to_string(empresa) + " and nota_entrada = " + std::to_string(numero)).asInt());
+  }
+
+  // The browse's row of the invoice, made current (and ticked).
+  bool Linha(int nota, bool marcar) {
+    TF_NotasEntrada& f = Browse();
+    TQuery& g = *f.qryGrid;
+    if (!nota || !g.Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) return false;
+    if (marcar && g.FieldByName("SELECAO")->AsInteger() == 0) f.gridNotas->ToggleCheck(0);
+    return true;
+  }
+
+  std::string Texto(const std::string& sql) {
+    const sqlengine::Value v = Scalar(sql);
+    return v.isNull() ? std::string() : v.asText();
+  }
+
+  // The browse's e&Doc on the current row, `passo` acting in the document-server manager.
+  void EDoc(const std::function<void(TF_eDoc&)>& passo) {
+    bool aberto = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      aberto = true;
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    ui::testing::click(*Browse().BtneDoc);
+    EXPECT_TRUE(aberto) << "o gerenciador não abriu";
+  }
+
+  FakeEdocServer servidor;
+  ui::testing::ScriptedUi ui;
+  ShellRunner shellAnterior;
+  rpt::PrintSink sink;
+  QStringList abertos;
+  std::vector<rpt::Document> impressos;
+  QTemporaryDir pasta;
+};
+
+// ---------------------------------------------------------------- the browse's files
+
+// "Visualizar" and "Exportar" on an incoming invoice whose NF-e is authorised: the DANFE opens,
+// the XML lands in the chosen folder as the demo keeps it.
+TEST_F(DemoRoadsTest, BrowseFilesOfAnAuthorisedNFe) {
+  const struct {
+    const char* estrada;
+    int empresa, numero;
+    bool visualizar;
+  } estradas[] = {
+      {"Visualizar: a DANFE da NF-e 6101 abre", 1, 6101, true},
+      {"Exportar: o XML da NF-e 6102", 1, 6102, false},
+      {"Exportar: o XML da NF-e 6103 da empresa dos componentes", 2, 6103, false},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    abertos.clear();
+    for (const QString& f : QDir(pasta.path()).entryList(QDir::Files)) QFile::remove(pasta.filePath(f));
+    TF_NotasEntrada& f = Browse();
+    f.btnDesmarcarTodos->Click();
+    ASSERT_TRUE(Linha(Nota(e.empresa, e.numero), true)) << e.estrada << ": a nota não está na lista";
+    const std::string onde = "where id_nota_fiscal = (select id_nota_fiscal from tavro_mat.nota_entrada where "
+                             "codigo_empresa = " + std::to_string(e.empresa) + " and nota_entrada = " +
+                             std::to_string(e.numero) + ")";
+    const std::string chave = Texto("select chave_acesso from tavro_nfe.nota_fiscal " + onde);
+    if (e.visualizar) {
+      ui.expectBox("Donwload realizado com sucesso, abrindo arquivo ...", mrOk);
+      ui::testing::click(*f.btnVisualizar);
+      ASSERT_EQ(abertos.size(), 1) << e.estrada << ": nenhuma DANFE foi aberta";
+      QFile pdf(abertos.front());
+      ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << abertos.front().toStdString();
+      EXPECT_TRUE(pdf.read(5).startsWith("%PDF")) << e.estrada;
+      continue;
+    }
+    ModalScript::push("F_ExportarDocumentos", [&](TForm& form) {
+      auto& d = static_cast<TF_ExportarDocumentos&>(form);
+      ui::testing::typeInto(*d.edtCaminho, pasta.path());
+      ui.expectBox("XML(s) exportado(s) com sucesso!", mrOk);
+      ui::testing::click(*d.btnExportar);
+      d.B_Sair->Click();
+      return mrCancel;
+    });
+    ui::testing::click(*f.btnExportar);
+    QFile xml(pasta.filePath(QString::fromStdString(chave) + ".xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly)) << e.estrada << ": o XML não foi gravado";
+    EXPECT_EQ(xml.readAll().toStdString(), Texto("select arquivo_nfe from tavro_nfe.nota_fiscal " + onde));
+  }
+}
+
+// ---------------------------------------------------------------- the header
+
+// "Altera" on the invoice of free-text lines, "Modifica" on each line and "Grava": the line
+// saves as the demo has it (its NCM is a fiscal class) and the taxation is made again.
+TEST_F(DemoRoadsTest, FreeTextLinesSaveAsTheDemoHasThem) {
+  // The invoice of the demo's free-text lines (the carcasses sold by the kilo among them).
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_pec.item_descricao_nota "
+                              "where descricao = 'Carcaça bovina resfriada'").asInt());
+  ASSERT_GT(nota, 0) << "Itens de texto: a demonstração não tem linhas de texto";
+  const std::string linhas = "from tavro_pec.item_descricao_nota where sequencial_nota_entrada = " + std::to_string(nota);
+  const int total = int(Scalar("select count(*) " + linhas).asInt());
+  ASSERT_GE(total, 1);
+  ASSERT_TRUE(Linha(nota, false)) << "Itens de texto: a nota não está na lista";
+  int gravadas = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    d.PageControl1->SetActivePage(d.TabSheet7);
+    TQuery& q = *d.Q_ItemNotaServico;
+    EXPECT_TRUE(d.TabSheet7->TabVisible() && q.Active()) << "Itens de texto: a aba das linhas não abriu";
+    for (q.First(); !q.Eof(); q.Next()) {
+      const QString descricao = q.FieldByName("DESCRICAO")->AsString();
+      SCOPED_TRACE(descricao.toStdString());
+      ModalScript::push("F_NotasEntradaDetalheItemNota", [&](TForm& editor) {
+        auto& e = static_cast<TF_NotasEntradaDetalheItemNota&>(editor);
+        ui::testing::click(*e.B_Grava);
+        if (e.MainTable->State() == dsBrowse) ++gravadas;
+        else e.MainTable->Cancel();
+        return mrOk;
+      });
+      ui::testing::click(*d.SpeedButton2);
+    }
+    return mrCancel;
+  });
+  ui::testing::click(*Browse().B_Altera);
+  EXPECT_EQ(gravadas, total) << "Itens de texto: linhas que a demonstração não deixa gravar";
+  for (const auto& b : ui.boxes()) ADD_FAILURE() << "Itens de texto: caixa " << b.box.text.toStdString();
+  EXPECT_GT(Scalar("select count(*) from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " +
+                   std::to_string(nota)).asInt(),
+            0)
+      << "Itens de texto: a tributação não foi gerada";
+}
+
+// ---------------------------------------------------------------- the managers
+
+// e&Doc on the invoice of the company's entry NF-e, "Reenvia": the server mails the producer at
+// his billing address.
+TEST_F(DemoRoadsTest, EntryNFeMailsItsProducer) {
+  const int id = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where origem = 'FE' and situacao = 'A' "
+                            "and codigo_empresa = 1").asInt());
+  ASSERT_GT(id, 0) << "E-mail da NF-e de entrada: a demonstração não tem a NF-e";
+  const int nota = int(Scalar("select max(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " +
+                              std::to_string(id)).asInt());
+  const std::string endereco =
+      Texto("select min(e.email) from tavro_ven.entidade_email e, tavro_nfe.nota_fiscal n where e.tipo_mail = 'FA' "
+            "and e.id_entidade = n.id_entidade_dest and n.id_nota_fiscal = " + std::to_string(id));
+  ASSERT_FALSE(endereco.empty()) << "E-mail da NF-e de entrada: o destinatário não tem endereço de faturamento";
+  Browse(1);
+  ASSERT_TRUE(Linha(nota, false)) << "E-mail da NF-e de entrada: a nota não está na lista";
+  EDoc([&](TF_eDoc& f) {
+    ui.expectBox("Deseja reenviar o email da nota Fiscal eletrônica?", mrYes);
+    TField* boleto = f.Q_Parametros->FindField("ENVIAR_EMAIL_BOLETO");
+    if (boleto && boleto->AsString() == "1") ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
+    ui::testing::click(*f.btnReenvia);
+  });
+  std::vector<std::string> enviados;
+  for (const auto& p : servidor.Pedidos())
+    if (p.metodo == "POST" && p.caminho == "/ManagerAPIWeb/nfe/email")
+      enviados.push_back(QUrl::fromPercentEncoding(QByteArray::fromStdString(p.corpo)).toStdString());
+  ASSERT_EQ(enviados.size(), 1u) << "E-mail da NF-e de entrada: nenhum e-mail chegou ao servidor";
+  EXPECT_NE(enviados[0].find("EmailDestinatario=" + endereco), std::string::npos) << enviados[0];
+}
+
+// The romaneio page of the demo romaneio, "Comprovantes" on its authorised NF-e: each receipt
+// lists the NF-e's items and names one customer, the NF-e's own.
+TEST_F(DemoRoadsTest, DeliveryReceiptsOfTheDemoRomaneio) {
+  std::vector<int> ids;
+  for (const std::string& s : [&] {
+         std::vector<std::string> r;
+         auto cur = db->query("select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = 1 and "
+                              "situacao = 'A' order by id_nota_fiscal");
+         while (cur->next()) r.push_back(cur->value(0).asText());
+         return r;
+       }())
+    ids.push_back(std::stoi(s));
+  ASSERT_FALSE(ids.empty()) << "Comprovante de entrega: o romaneio não tem NF-e autorizada";
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 1)");
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
+      const int id = f.Q_Romaneio->FieldByName("ID_NOTA_FISCAL")->AsInteger();
+      f.Q_Romaneio->Edit();
+      f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(std::find(ids.begin(), ids.end(), id) != ids.end() ? 1 : 0);
+      f.Q_Romaneio->Post();
+    }
+    ModalScript::push("F_eDoc_Impressao_Comprovantes", [](TForm& escolha) {
+      auto& d = static_cast<TF_eDoc_Impressao_Comprovantes&>(escolha);
+      d.cbxComprovanteEntrega->SetChecked(true);
+      d.cbxRelacaoCanhotos->SetChecked(false);
+      ui::testing::click(*d.B_Imprime);
+      return d.ModalResult();
+    });
+    ui::testing::click(*f.btnComprovante);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  ASSERT_EQ(impressos.size(), 1u) << "Comprovante de entrega: nada foi impresso";
+  const rpt::Document& doc = impressos.front();
+  ASSERT_EQ(doc.pages.size(), ids.size()) << "Comprovante de entrega: um recibo por NF-e";
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::string id = std::to_string(ids[i]);
+    SCOPED_TRACE("NF-e " + id);
+    const int itens = int(Scalar("select count(*) from tavro_nfe.item_nota where id_nota_fiscal = " + id).asInt());
+    ASSERT_GT(itens, 0) << "Comprovante de entrega: a NF-e não tem itens";
+    QStringList produtos, textos;
+    for (const rpt::Item& item : doc.pages[i].items) {
+      if (item.name == "ppDB_PRODUTO") produtos << item.text;
+      textos << item.text;
+    }
+    EXPECT_EQ(produtos.size(), itens);
+    const QString cliente = QString::fromStdString(Texto("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id));
+    const QString entidade = QString::fromStdString(
+        Texto("select e.nome from tavro_ven.entidade e, tavro_nfe.nota_fiscal n where e.id_entidade = n.id_entidade_dest "
+              "and n.id_nota_fiscal = " + id));
+    EXPECT_EQ(cliente, entidade) << "Comprovante de entrega: o recibo traz dois clientes";
+    EXPECT_TRUE(textos.join('\n').contains(entidade)) << textos.join('\n').toStdString();
+  }
+}
+
+// ---------------------------------------------------------------- the components company
+
+// The components company (2) against the fake authority: only where its certificate and the
+// components' configuration are is the test's own.
+class DemoRoadsComponentesTest : public entrytest::ModuleTest {
+protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    FillDemo();
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(2); END;");
+    const QString cnpj = QString::fromStdString(
+        Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 2").asText());
+    pki = fakesefaz::GerarPki(certificados.path(), cnpj, QStringLiteral("demo-A1#2"));
+    sefaz = std::make_unique<fakesefaz::Autoridade>(pki);
+    sqlengine::Binds b;
+    b.set("C", sqlengine::Value::text(pki.a1.toStdString()));
+    b.set("S", sqlengine::Value::text(pki.senha.toStdString()));
+    Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S where codigo_empresa = 2", b);
+    const QString ini = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), QString());
+    for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
+      QFile f(QDir(pasta.path()).filePath(nome));
+      f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      f.write(ini.toUtf8());
+    }
+    DefinirPastaConfiguracaoComponentes(pasta.path());
+    Sync();
+    ui::SetBoxService(&ui.script());
+  }
+  void TearDown() override {
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    QCoreApplication::processEvents();
+    DefinirPastaConfiguracaoComponentes(QString());
+    sefaz.reset();
+    ModuleTest::TearDown();
+  }
+
+  QTemporaryDir certificados, pasta;
+  fakesefaz::Pki pki;
+  std::unique_ptr<fakesefaz::Autoridade> sefaz;
+  ui::testing::ScriptedUi ui;
+};
+
+// e&Doc on the components company's authorised NF-e, the mode box on EPEC: the switch is
+// announced and the company's contingency motives are offered, one of them taken.
+TEST_F(DemoRoadsComponentesTest, EpecOffersTheCompanysContingencyMotives) {
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 2 "
+                              "and nota_entrada = 6103").asInt());
+  ASSERT_GT(nota, 0) << "Contingência EPEC da empresa 2: a nota 6103 não está na demonstração";
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  b.b_executa->Click();
+  ASSERT_TRUE(b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) << "Contingência EPEC da empresa 2: a nota não está na lista";
+  bool aberto = false;
+  QStringList motivos;
+  QString escolhido;
+  ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc_Nativo&>(form);
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
+    auto* c = qobject_cast<QComboBox*>(f.comboModo->Widget());
+    const int i = f.comboModo->Items()->IndexOf(QStringLiteral("EPEC"));
+    EXPECT_GE(i, 0) << "Contingência EPEC da empresa 2: o modo EPEC não é oferecido";
+    if (i >= 0) {
+      c->setCurrentIndex(i);
+      emit c->activated(i);
+    }
+    EXPECT_TRUE(f.GroupBoxMotivoContingencia->Visible());
+    motivos = f.ComboBoxMotivoContingencia->Items()->ToQStringList();
+    if (!motivos.isEmpty()) f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    escolhido = f.motivoContingencia();
+    return mrOk;
+  });
+  ui::testing::click(*b.BtneDoc);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(aberto) << "Contingência EPEC da empresa 2: o gerenciador não abriu";
+  EXPECT_EQ(motivos, (QStringList{"Falha de comunicação com a SEFAZ", "Serviço da SEFAZ paralisado"}))
+      << "Contingência EPEC da empresa 2: a empresa não tem motivos de contingência";
+  EXPECT_EQ(escolhido, QStringLiteral("Falha de comunicação com a SEFAZ"));
+}
+
+}  // namespace
