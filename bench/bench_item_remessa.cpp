@@ -56,7 +56,7 @@ struct Editor {
       db->execute("insert into tavro_mat.nota_saida (sequencial_nota_saida, nota_saida, codigo_cliente, situacao, "
                   "sequencial_categoria_pedido, data_saida) values (:k, :n, :c, 'I', :p, sysdate)",
                   b);
-      db->execute("insert into tavro_ven.item_saida_produto (sequencial_item_saida, sequencial_nota_saida, "
+      db->execute("insert into tavro_ven.item_saida_produto (id_item_saida_produto, sequencial_nota_saida, "
                   "sequencial_produto) values (:k, :k, :r)",
                   b);
     }
