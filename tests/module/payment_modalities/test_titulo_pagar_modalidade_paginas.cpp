@@ -547,7 +547,7 @@ TEST_F(PaginasTest, PesquisaDoBancoDoFornecedorAoAbrirLinhaGuardada) {
     const char* bancoGravado;
   } casos[] = {
       {"MOD-9013", 9131, {"dbeCodBancoFornSantander", "psqBancoSantander1"}, {}, GravaComo, "33"},
-      {"MOD-9013", 9132, {"dbeCodBancoFornReal", "psqBancoReal1"}, {}, Cancela, nullptr},
+      {"MOD-9013", 9132, {"dbeCodBancoFornReal", "psqBancoReal1"}, {}, GravaComo, "356"},
       {"MOD-9001", 902, {}, {"dbeCodBancoFornSantander", "psqBancoSantander1"}, BuscaBBEGrava, "1"},
       {"MOD-9011", 9111, {"*"}, {}, Cancela, nullptr},
       {"MOD-9001", 901, {}, {"dbeCodBancoFornBradesco", "psqBancoBradesco"}, Cancela, nullptr},
@@ -583,7 +583,7 @@ TEST_F(PaginasTest, PesquisaDoBancoDoFornecedorAoAbrirLinhaGuardada) {
           // F3 in the locked edit opens nothing.
           const int antes = int(ModalScript::shown().size());
           Word f3 = VK_F3;
-          auto* edit = f.Ctl<TDBEdit>("dbeCodBancoFornSantander");
+          auto* edit = f.Ctl<TDBEdit>(c.id == 9131 ? "dbeCodBancoFornSantander" : "dbeCodBancoFornReal");
           edit->OnKeyDown(edit, f3, {});
           EXPECT_EQ(int(ModalScript::shown().size()), antes);
         }
