@@ -357,23 +357,9 @@ TEST_F(PercursoTituloTest, ValorDoTituloDaNotaDigitadoNoCabecalhoRefazOCusto) {
   const int chave = Chave(numero);
   const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
   const int nota = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar" + onde).asInt());
-  const double entrada = Scalar("select data_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
-                                std::to_string(nota)).asDouble();
-  Ex_F_NotasEntrada(nullptr, false);
-  ASSERT_TRUE(F_NotasEntrada);
-  TF_NotasEntrada& n = *F_NotasEntrada;
-  ui::testing::showForm(n);
-  for (auto [edit, dia] : {std::pair{n.AdrockDateTimeEdit1, entrada - 1}, std::pair{n.AdrockDateTimeEdit2, entrada + 1}}) {
-    edit->SetFocus();
-    edit->SelectAll();
-    ui::testing::typeInto(*edit, FormatDateTime(QStringLiteral("dd/mm/yyyy"), dia).remove(u'/'));
-  }
-  ui::testing::click(*n.b_executa);
-  ASSERT_TRUE(n.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
-  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& f) {
-    auto& h = static_cast<TF_NotasEntradaDetalhe&>(f);
-    ui::testing::showForm(h);
-    h.PageControl1->SetActivePage(h.tsVencimentos);
+  // A close offers to save what is left in edit; declined: what is checked is what was stored.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  NoCabecalho(nota, [&](TF_NotasEntradaDetalhe& h) {
     EXPECT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", QString::fromStdString(numero)));
     ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
       auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
@@ -391,11 +377,7 @@ TEST_F(PercursoTituloTest, ValorDoTituloDaNotaDigitadoNoCabecalhoRefazOCusto) {
       return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
     });
     ui::testing::click(*h.b_modifica_vencimento);
-    return mrCancel;
   });
-  // A close offers to save what is left in edit; declined: what is checked is what was stored.
-  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
-  ui::testing::click(*n.B_Altera);
   EXPECT_DOUBLE_EQ(Scalar("select valor from tavro_fin.titulo_pagar" + onde).asDouble(), 175.25);
   EXPECT_DOUBLE_EQ(Scalar("select sum(valor) from tavro_fin.custo_titulo_pagar" + onde).asDouble(), 175.25);
 }
