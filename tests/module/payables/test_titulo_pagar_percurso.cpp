@@ -173,7 +173,9 @@ protected:
       edit->SelectAll();
       ui::testing::typeInto(*edit, FormatDateTime(QStringLiteral("dd/mm/yyyy"), dia).remove(u'/'));
     }
-    ui::testing::click(*n.b_executa);
+    // F9 runs the search ("Executa Consulta").
+    ui::testing::pressKey(n, Qt::Key_F9);
+    ASSERT_TRUE(n.qryGrid->Active());
     ASSERT_TRUE(n.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
     ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& f) {
       auto& h = static_cast<TF_NotasEntradaDetalhe&>(f);
