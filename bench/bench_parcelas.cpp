@@ -45,10 +45,11 @@ Installation& installation() {
     i.titulo = scalar(*i.db, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = '4711'");
     i.db->execute("update tavro_fin.titulo_pagar set numero_titulo = 'BEN-1', valor = 1000 where sequencial_titulo_pagar = " +
                   std::to_string(i.titulo));
+    // The demo's commitments 1 and 2, whose codes are numbers as the detail's query joins them.
     for (int k = 0; k < kCustos; ++k)
-      i.db->execute("insert into tavro_fin.custo_titulo_pagar (sequencial_custo_titulo_pagar, sequencial_titulo_pagar, "
+      i.db->execute("insert into tavro_fin.custo_titulo_pagar (id_custo_titulo_pagar, sequencial_titulo_pagar, "
                     "codigo_empenho, valor) values (tavro_fin.sq_custo_titulo_pagar.nextval, " +
-                    std::to_string(i.titulo) + ", '3.1.0" + std::to_string(k) + "', 100)");
+                    std::to_string(i.titulo) + ", '" + std::to_string(1 + k % 2) + "', 100)");
     DBSync(nullptr, i.db.get(), nullptr);
     return i;
   }();

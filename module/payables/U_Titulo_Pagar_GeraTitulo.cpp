@@ -87,7 +87,7 @@ void CustoDoPedido(TDataSet& t, TDataSet& nota) {
   if (q->IsEmpty()) return;
   auto i = Consulta(QStringLiteral(
       "INSERT /*PRG# 6774*/ INTO TAVRO_FIN.CUSTO_TITULO_PAGAR\n"
-      "  (SEQUENCIAL_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR)\n"
+      "  (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR)\n"
       "VALUES (TAVRO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :sequencial_titulo_pagar, :codigo_objeto_custo, :codigo_empenho, :valor)"));
   i->ParamByName(QStringLiteral("sequencial_titulo_pagar")).SetValue(Campo(t, "SEQUENCIAL_TITULO_PAGAR")->Value());
   i->ParamByName(QStringLiteral("codigo_objeto_custo")).SetAsString(q->Fields()[1]->AsString());

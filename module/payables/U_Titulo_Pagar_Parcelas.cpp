@@ -266,7 +266,7 @@ void TF_GerarParcelasContasPagar::GeraCustoParcela(int64_t Origem, int64_t Parce
   ja->Open();
   if (ja->Fields()[0]->AsInteger() > 0) return;
   auto rows = Consulta(QStringLiteral(
-      "SELECT SEQUENCIAL_CUSTO_TITULO_PAGAR, VALOR FROM TAVRO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL"));
+      "SELECT ID_CUSTO_TITULO_PAGAR, VALOR FROM TAVRO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL"));
   rows->ParamByName(QStringLiteral("SEQUENCIAL")).SetValue(static_cast<double>(Origem));
   rows->Open();
   std::vector<parcelas::Cota> cotas;
@@ -274,9 +274,9 @@ void TF_GerarParcelasContasPagar::GeraCustoParcela(int64_t Origem, int64_t Parce
     cotas.push_back({static_cast<int64_t>(rows->Fields()[0]->AsFloat()), Centavos(rows->Fields()[1]->AsFloat())});
   auto ins = Consulta(QStringLiteral(
       "INSERT INTO TAVRO_FIN.CUSTO_TITULO_PAGAR\n"
-      "  (SEQUENCIAL_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, VALOR, CODIGO_EMPENHO, ORIGEM, ID_HISTORICO)\n"
+      "  (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_OBJETO_CUSTO, VALOR, CODIGO_EMPENHO, ORIGEM, ID_HISTORICO)\n"
       "SELECT TAVRO_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :PARCELA, CODIGO_OBJETO_CUSTO, :VALOR, CODIGO_EMPENHO, ORIGEM, ID_HISTORICO\n"
-      "  FROM TAVRO_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_CUSTO_TITULO_PAGAR = :CUSTO"));
+      "  FROM TAVRO_FIN.CUSTO_TITULO_PAGAR WHERE ID_CUSTO_TITULO_PAGAR = :CUSTO"));
   for (const parcelas::Cota& c : parcelas::Escala(cotas, Centavos(Total))) {
     ins->ParamByName(QStringLiteral("PARCELA")).SetValue(static_cast<double>(Parcela));
     ins->ParamByName(QStringLiteral("VALOR")).SetValue(static_cast<double>(c.centavos) / 100.0);

@@ -337,6 +337,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
       e->SetReadOnly(false);
       e->SetColor(clWindow);
     }
+    for (TSpeedButton* b : PesquisasBancoFavorecido) b->SetEnabled(true);
     favorecidoTravado_ = false;
   }
   TQuery* titulo = F_Titulo_Pagar ? F_Titulo_Pagar->Q_TituloPagar : nullptr;
@@ -413,10 +414,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(TObject* Sender) {
     travadas_ = true;
   }
   AjustaValor();
-  // A favoured party's data come from the title and stay as they are; without one the pages'
-  // own locks (HSBC's agency and account, Banrisul's PIX key) hold.
-  for (TSpeedButton* b : PesquisasBancoFavorecido) b->SetEnabled(favorecido <= 0 && !fechada);
+  // A favoured party's data come from the title and stay as they are. Without one, every search
+  // keeps what the page configuration gave it (Santander's and Banco Real's "01" lock the
+  // supplier's bank, search included) and the pages' own locks hold.
   if (favorecido > 0) {
+    for (TSpeedButton* b : PesquisasBancoFavorecido) b->SetEnabled(false);
     for (TDBEdit* e : EditsFavorecido) e->SetReadOnly(true);
     favorecidoTravado_ = true;
     for (TDataAware* c : ligados_)

@@ -15,7 +15,7 @@ void payablesAdvances(Context& c) {
   const int64_t commitment = scalar(c, "select min(codigo_empenho) from tavro_ger.empenho");
   if (!advance || !paid || !commitment) return;
   const int64_t cost = scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual");
-  c.insert("tavro_fin.custo_titulo_pagar", {{"sequencial_custo_titulo_pagar", whole(cost)}, {"sequencial_titulo_pagar", whole(advance)},
+  c.insert("tavro_fin.custo_titulo_pagar", {{"id_custo_titulo_pagar", whole(cost)}, {"sequencial_titulo_pagar", whole(advance)},
                                             {"codigo_empenho", Value::text(std::to_string(commitment))}, {"valor", num(5000)}});
   c.insert("tavro_fin.adiantamento_fornecedor", {{"id_adiantamento_fornecedor", whole(1)}, {"sequencial_titulo_pagar", whole(advance)},
                                                  {"valor_adiantamento", num(5000)}});

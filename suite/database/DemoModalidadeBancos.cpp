@@ -2,7 +2,8 @@
 // CNAB 240 pages: a supplier with a PIX key and no account, one with an account and no key, and a
 // title of 700.00 with one stored row per page (PIX key, PIX QR code, DOC, TED, slip); a title
 // with a favoured party paid by a Sicoob credit to the favoured account, and an HSBC
-// administrative credit.
+// administrative credit; a title without a favoured party credited by Santander and by Banco Real
+// ("01") to the supplier's account at the paying bank itself.
 #include "suite/database/DemoAreas.h"
 #include "suite/database/DemoValues_p.h"
 
@@ -95,6 +96,7 @@ void payablesModalityBanks(Context& c) {
   c.db.execute("update tavro_fin.titulo_pagar set codigo_favorecido = " + std::to_string(c.suppliers.at(1)) +
                " where sequencial_titulo_pagar = " + std::to_string(favorecido));
   const int64_t hsbc = titulo(c.suppliers.at(0), "MOD-9012", 400);
+  const int64_t credito = titulo(c.suppliers.at(0), "MOD-9013", 500);
   const struct {
     int id;
     int64_t titulo;
@@ -104,7 +106,9 @@ void payablesModalityBanks(Context& c) {
     double valor;
     int bancoFornecedor, agencia, conta;
   } kMais[] = {{9111, favorecido, 756, "01", "Crédito em Conta Corrente", 300, 341, 912, 45120},
-               {9112, hsbc, 399, "02", "Crédito Administrativo", 400, 399, 1234, 98765}};
+               {9112, hsbc, 399, "02", "Crédito Administrativo", 400, 399, 1234, 98765},
+               {9131, credito, 33, "01", "Crédito em Conta Corrente", 250, 33, 3310, 130045},
+               {9132, credito, 356, "01", "Crédito em Conta Corrente", 250, 356, 5560, 560021}};
   for (const auto& l : kMais)
     c.insert("tavro_fin.titulo_pagar_modalidade",
              {{"id_titulo_pagar_modalidade", Value::integer(l.id)}, {"sequencial_titulo_pagar", Value::integer(l.titulo)},

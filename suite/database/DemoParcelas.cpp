@@ -35,7 +35,7 @@ int64_t installmentTitle(Context& c, int company, int64_t supplier, const char* 
 
 void cost(Context& c, int64_t title, const char* commitment, double value, const char* object = "10") {
   c.insert("tavro_fin.custo_titulo_pagar",
-           {{"sequencial_custo_titulo_pagar", Value::integer(scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual"))},
+           {{"id_custo_titulo_pagar", Value::integer(scalar(c, "select tavro_fin.sq_custo_titulo_pagar.nextval from dual"))},
             {"sequencial_titulo_pagar", Value::integer(title)},
             {"codigo_empenho", Value::text(commitment)},
             {"codigo_objeto_custo", Value::text(object)},

@@ -65,7 +65,7 @@ protected:
   std::string Custos(const std::string& numero) {
     return Linhas("select c.codigo_empenho, c.codigo_objeto_custo, c.valor from tavro_fin.custo_titulo_pagar c "
                   "where c.sequencial_titulo_pagar = " + std::to_string(Chave(numero)) +
-                  " order by c.sequencial_custo_titulo_pagar");
+                  " order by c.id_custo_titulo_pagar");
   }
 
   // Opens the title in its detail from the browse, on the cost tab, and runs `passo` there.
@@ -250,7 +250,7 @@ TEST_F(CustoTituloTest, TituloDeNotaSoMudaOValorDaLinha) {
 }
 
 TEST_F(CustoTituloTest, LinhaDeAdiantamentoMantemEmpenhoEObjeto) {
-  Exec("insert into tavro_fin.custo_titulo_pagar (sequencial_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, "
+  Exec("insert into tavro_fin.custo_titulo_pagar (id_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, "
        "codigo_objeto_custo, valor, origem) values (99201, " + std::to_string(Chave("4711")) + ", '1', '10', 80, 'A')");
   Abre("4711", [&](TF_Titulo_Pagar_Detalhe& d) {
     ModalScript::push("F_Titulo_Pagar_Detalhe_Custo", [](TForm&) {

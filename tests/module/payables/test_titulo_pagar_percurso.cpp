@@ -1,6 +1,7 @@
 // The payable titles as the host opens them (`tavro-host --titulos-pagar`), driven only through
 // the widgets a user touches: a ">=" search that survives the company combo and a column title,
-// an invoice title opened with "&Altera", a receipt and an attachment opened from its link.
+// an invoice title opened with "&Altera", a receipt and an attachment opened from its link; every
+// road that writes a cost share, each share read back by its key.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <algorithm>
 #include <set>
@@ -23,6 +26,8 @@
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
+#include "module/payables/U_Titulo_Pagar_Detalhe_Custo.h"
+#include "module/payables/U_Titulo_Pagar_Parcelas.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
@@ -150,6 +155,62 @@ protected:
         "(select id_especie_titulo from tavro_fin.especie_titulo_usuario where usuario = '" + usuario_ + "') and (" + where + ")");
     while (cur->next()) out.insert(int(cur->value(0).asInt()));
     return out;
+  }
+
+  // The invoices' browse as the host opens it, listing the days around `nota`'s entry, and the
+  // header of that invoice on its due dates for `passo`.
+  void NoCabecalho(int nota, const std::function<void(TF_NotasEntradaDetalhe&)>& passo) {
+    const double entrada = Scalar("select data_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                  std::to_string(nota)).asDouble();
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    Ex_F_NotasEntrada(nullptr, false);
+    ASSERT_TRUE(F_NotasEntrada);
+    TF_NotasEntrada& n = *F_NotasEntrada;
+    ui::testing::showForm(n);
+    for (auto [edit, dia] : {std::pair{n.AdrockDateTimeEdit1, entrada - 1}, std::pair{n.AdrockDateTimeEdit2, entrada + 1}}) {
+      edit->SetFocus();
+      edit->SelectAll();
+      ui::testing::typeInto(*edit, FormatDateTime(QStringLiteral("dd/mm/yyyy"), dia).remove(u'/'));
+    }
+    // F9 runs the search ("Executa Consulta").
+    ui::testing::pressKey(n, Qt::Key_F9);
+    ASSERT_TRUE(n.qryGrid->Active());
+    ASSERT_TRUE(n.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& f) {
+      auto& h = static_cast<TF_NotasEntradaDetalhe&>(f);
+      ui::testing::showForm(h);
+      h.PageControl1->SetActivePage(h.tsVencimentos);
+      passo(h);
+      return mrCancel;
+    });
+    ui::testing::click(*n.B_Altera);
+  }
+
+  // Key and value of the cost shares of the titles meeting `where`, by key.
+  std::vector<std::pair<int64_t, double>> Cotas(const std::string& where) {
+    std::vector<std::pair<int64_t, double>> out;
+    auto cur = db->query("select c.id_custo_titulo_pagar, c.valor from tavro_fin.custo_titulo_pagar c, tavro_fin.titulo_pagar t "
+                         "where t.sequencial_titulo_pagar = c.sequencial_titulo_pagar and (" + where +
+                         ") order by c.id_custo_titulo_pagar");
+    while (cur->next()) out.emplace_back(cur->value(0).asInt(), cur->value(1).asDouble());
+    return out;
+  }
+  int64_t UltimaCota() { return Scalar("select nvl(max(id_custo_titulo_pagar), 0) from tavro_fin.custo_titulo_pagar").asInt(); }
+
+  // Rows of the titles meeting `where` that a road wrote: keys of their own, from the sequence,
+  // after `antes`.
+  void ChavesNovas(const std::string& where, int64_t antes, std::size_t quantas) {
+    const auto cotas = Cotas(where);
+    EXPECT_EQ(cotas.size(), quantas) << where;
+    std::set<int64_t> chaves;
+    const int64_t atual = Scalar("select tavro_fin.sq_custo_titulo_pagar.nextval from dual").asInt();
+    for (const auto& [chave, valor] : cotas) {
+      EXPECT_GT(chave, antes) << where;
+      EXPECT_LT(chave, atual) << where;
+      chaves.insert(chave);
+    }
+    EXPECT_EQ(chaves.size(), cotas.size()) << where;
   }
 
   std::string Numero(const std::string& where) {
@@ -298,23 +359,9 @@ TEST_F(PercursoTituloTest, ValorDoTituloDaNotaDigitadoNoCabecalhoRefazOCusto) {
   const int chave = Chave(numero);
   const std::string onde = " where sequencial_titulo_pagar = " + std::to_string(chave);
   const int nota = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar" + onde).asInt());
-  const double entrada = Scalar("select data_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
-                                std::to_string(nota)).asDouble();
-  Ex_F_NotasEntrada(nullptr, false);
-  ASSERT_TRUE(F_NotasEntrada);
-  TF_NotasEntrada& n = *F_NotasEntrada;
-  ui::testing::showForm(n);
-  for (auto [edit, dia] : {std::pair{n.AdrockDateTimeEdit1, entrada - 1}, std::pair{n.AdrockDateTimeEdit2, entrada + 1}}) {
-    edit->SetFocus();
-    edit->SelectAll();
-    ui::testing::typeInto(*edit, FormatDateTime(QStringLiteral("dd/mm/yyyy"), dia).remove(u'/'));
-  }
-  ui::testing::click(*n.b_executa);
-  ASSERT_TRUE(n.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota));
-  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& f) {
-    auto& h = static_cast<TF_NotasEntradaDetalhe&>(f);
-    ui::testing::showForm(h);
-    h.PageControl1->SetActivePage(h.tsVencimentos);
+  // A close offers to save what is left in edit; declined: what is checked is what was stored.
+  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+  NoCabecalho(nota, [&](TF_NotasEntradaDetalhe& h) {
     EXPECT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", QString::fromStdString(numero)));
     ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
       auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
@@ -332,13 +379,202 @@ TEST_F(PercursoTituloTest, ValorDoTituloDaNotaDigitadoNoCabecalhoRefazOCusto) {
       return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
     });
     ui::testing::click(*h.b_modifica_vencimento);
-    return mrCancel;
   });
-  // A close offers to save what is left in edit; declined: what is checked is what was stored.
-  ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
-  ui::testing::click(*n.B_Altera);
   EXPECT_DOUBLE_EQ(Scalar("select valor from tavro_fin.titulo_pagar" + onde).asDouble(), 175.25);
   EXPECT_DOUBLE_EQ(Scalar("select sum(valor) from tavro_fin.custo_titulo_pagar" + onde).asDouble(), 175.25);
+}
+
+// Every road that writes a cost share, as the user takes it, each share read back by its key:
+// the share editor's add, change and delete, the installments, the invoice header's automatic
+// store and typed value, and the split table.
+TEST_F(PercursoTituloTest, CadaCaminhoGuardaACotaPelaSuaChave) {
+  const std::string t4711 = "t.numero_titulo = '4711'";
+  const int nota123 = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar where numero_titulo = '123-1'").asInt());
+  const int notaAdt = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar where numero_titulo = 'ADT-1'").asInt());
+  int64_t chaveEditor = 0;
+  // "M&odifica" on the browse's 4711, "Distribuição Financeira": `edita` types in the editor, which saves.
+  const auto modifica = [&](const std::function<void(TF_Titulo_Pagar_Detalhe_Custo&)>& edita) {
+    Mostra("4711");
+    Altera([&](TF_Titulo_Pagar_Detalhe& d) {
+      Aba(d, d.TabSheet2);
+      ModalScript::push("F_Titulo_Pagar_Detalhe_Custo", [&](TForm& f) {
+        auto& e = static_cast<TF_Titulo_Pagar_Detalhe_Custo&>(f);
+        ui::testing::showForm(e);
+        edita(e);
+        ui::testing::click(*e.B_Grava);
+        return e.ModalResult() != mrNone ? e.ModalResult() : mrOk;
+      });
+      ui::testing::click(*d.b_modifica);
+      ui::testing::click(*d.B_Sair);
+    });
+  };
+  const auto digita = [](TDBEdit* e, const char* texto) {
+    e->SetFocus();
+    e->SelectAll();
+    ui::testing::typeInto(*e, QString::fromLatin1(texto));
+    ui::testing::pressKey(*e, Qt::Key_Tab);
+  };
+  const struct {
+    const char* nome;
+    std::function<void()> anda;
+  } caminhos[] = {
+      {"A&diciona em 4711",
+       [&] {
+         ASSERT_TRUE(Cotas(t4711).empty());
+         Ex_F_Titulo_Pagar(nullptr, false);
+         ui::testing::showForm(*F_Titulo_Pagar);
+         Mostra("4711");
+         Altera([&](TF_Titulo_Pagar_Detalhe& d) {
+           Aba(d, d.TabSheet2);
+           ModalScript::push("F_Titulo_Pagar_Detalhe_Custo", [&](TForm& f) {
+             auto& e = static_cast<TF_Titulo_Pagar_Detalhe_Custo&>(f);
+             ui::testing::showForm(e);
+             chaveEditor = e.MainTable->FieldByName("ID_CUSTO_TITULO_PAGAR")->AsInteger();
+             EXPECT_EQ(e.MainTable->FieldByName("VALOR")->AsFloat(), 80);
+             digita(e.DBEdit2, "1");
+             digita(e.DBEdit1, "10");
+             ui::testing::click(*e.B_Grava);
+             return e.ModalResult() != mrNone ? e.ModalResult() : mrOk;
+           });
+           // On a stored title not in edit the first click only puts it back in edit.
+           ui::testing::click(*d.b_adiciona);
+           if (ModalScript::pendingCount() > 0) ui::testing::click(*d.b_adiciona);
+           ui::testing::picture(d, "titulo_pagar_percurso_distribuicao_adicionada");
+           EXPECT_EQ(d.Q_Total_Custo->FieldByName("VALOR_DISTRIBUIDO")->AsFloat(), 80);
+           EXPECT_EQ(d.Q_Total_Custo->FieldByName("A_DISTRIBUIR")->AsFloat(), 0);
+           ui::testing::click(*d.B_Sair);
+         });
+         EXPECT_GT(chaveEditor, 0);
+         EXPECT_EQ(Cotas(t4711), (std::vector<std::pair<int64_t, double>>{{chaveEditor, 80}}));
+       }},
+      {"M&odifica para 50",
+       [&] {
+         modifica([&](TF_Titulo_Pagar_Detalhe_Custo& e) { digita(e.DBEdit4, "50"); });
+         EXPECT_EQ(Cotas(t4711), (std::vector<std::pair<int64_t, double>>{{chaveEditor, 50}}));
+       }},
+      {"E&xclui",
+       [&] {
+         ui.expectBox("Deseja excluir registro?", mrYes);
+         ui.expectBox(QRegularExpression(QStringLiteral("^Atenção! Faltam .*80,00 a serem distribuídos na apuração dos custos!!!$")),
+                      mrOk);
+         Mostra("4711");
+         Altera([&](TF_Titulo_Pagar_Detalhe& d) {
+           Aba(d, d.TabSheet2);
+           ui::testing::click(*d.b_exclui);
+           ui::testing::click(*d.B_Sair);
+         });
+         EXPECT_TRUE(Cotas(t4711).empty());
+       }},
+      {"G&erar Parcelas em 123-1",
+       [&] {
+         const auto antes = Cotas("t.numero_titulo = '123-1'");
+         ASSERT_EQ(antes.size(), 2u);
+         const int64_t ultimo = Scalar("select max(sequencial_titulo_pagar) from tavro_fin.titulo_pagar").asInt();
+         const int64_t ultima = UltimaCota();
+         ui.expectBox("Confirma a criação das parcelas?", mrYes);
+         ui.expectBox("Parcelas geradas com sucesso !", mrOk);
+         ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+         NoCabecalho(nota123, [&](TF_NotasEntradaDetalhe& h) {
+           ASSERT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", QStringLiteral("123-1")));
+           ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
+             auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
+             ui::testing::showForm(d);
+             ModalScript::push("F_GerarParcelasContasPagar", [&](TForm& f) {
+               auto& g = static_cast<TF_GerarParcelasContasPagar&>(f);
+               ui::testing::showForm(g);
+               g.Edit1->SetFocus();
+               g.Edit1->SelectAll();
+               ui::testing::typeInto(*g.Edit1, QStringLiteral("2"));
+               ui::testing::click(*g.B_OK);
+               return mrCancel;
+             });
+             ui::testing::click(*d.b_parcela);
+             ui::testing::click(*d.B_Sair);
+             return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
+           });
+           ui::testing::click(*h.b_modifica_vencimento);
+         });
+         const std::string novas = "t.sequencial_titulo_pagar > " + std::to_string(ultimo);
+         ASSERT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar t where " + novas).asInt(), 2);
+         ChavesNovas(novas, ultima, 4);
+         EXPECT_EQ(Cotas("t.numero_titulo = '123-1'"), antes);
+       }},
+      {"gravação automática da nota de ADT-1",
+       [&] {
+         Exec("update tavro.config_tavro set insere_titulo_automatico_nf = 1");
+         const int64_t ultimo = Scalar("select max(sequencial_titulo_pagar) from tavro_fin.titulo_pagar").asInt();
+         const int64_t ultima = UltimaCota();
+         NoCabecalho(notaAdt, [&](TF_NotasEntradaDetalhe& h) {
+           // The title is stored before the detail shows; the user moves its due date past the
+           // company's minimum term, saves and leaves.
+           ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
+             auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
+             ui::testing::showForm(d);
+             Aba(d, d.TabSheet1);
+             const double entrada = Scalar("select data_entrada from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                           std::to_string(notaAdt)).asDouble();
+             d.DBDateEdit3->SetFocus();
+             d.DBDateEdit3->SelectAll();
+             ui::testing::typeInto(*d.DBDateEdit3, FormatDateTime(QStringLiteral("dd/mm/yyyy"), entrada + 30).remove(u'/'));
+             ui::testing::pressKey(*d.DBDateEdit3, Qt::Key_Tab);
+             ui::testing::click(*d.B_Grava);
+             ui::testing::click(*d.B_Sair);
+             return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
+           });
+           ui::testing::click(*h.b_add_vencimento);
+         });
+         const std::string nova = "t.sequencial_titulo_pagar > " + std::to_string(ultimo);
+         ASSERT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar t where " + nova).asInt(), 1);
+         ChavesNovas(nova, ultima, 1);
+         Exec("update tavro.config_tavro set insere_titulo_automatico_nf = 0");
+       }},
+      {"valor de 123-1 digitado no cabeçalho",
+       [&] {
+         const int64_t ultima = UltimaCota();
+         const std::size_t linhas =
+             std::size_t(Scalar("select count(*) from tavro_mat.nota_entrada_custo where sequencial_nota_entrada = " +
+                                std::to_string(nota123)).asInt());
+         ui.expectBox("Dados alterados. Deseja gravar o registro?", mrNo);
+         NoCabecalho(nota123, [&](TF_NotasEntradaDetalhe& h) {
+           ASSERT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", QStringLiteral("123-1")));
+           ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& t) {
+             auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(t);
+             ui::testing::showForm(d);
+             Aba(d, d.TabSheet1);
+             digita(d.DBEdit7, "150");
+             ui::testing::click(*d.B_Grava);
+             ui::testing::click(*d.B_Sair);
+             return d.ModalResult() != mrNone ? d.ModalResult() : mrCancel;
+           });
+           ui::testing::click(*h.b_modifica_vencimento);
+         });
+         ChavesNovas("t.numero_titulo = '123-1'", ultima, linhas);
+       }},
+      {"tabela de rateio no plano unificado",
+       [&] {
+         Exec("update tavro.config_tavro set plano_contas_unificado = 1");
+         const int64_t ultima = UltimaCota();
+         ui.expectBox("Deseja incluir a Distribuição Financeira com base na Tabela Abate e expedição 70/30?", mrYes);
+         // The titles' browse again, as the host opens it.
+         Ex_F_Titulo_Pagar(nullptr, false);
+         ui::testing::showForm(*F_Titulo_Pagar);
+         Mostra("4711");
+         Altera([&](TF_Titulo_Pagar_Detalhe& d) {
+           Aba(d, d.TabSheet2);
+           d.Edit2->SetFocus();
+           ui::testing::typeInto(*d.Edit2, QStringLiteral("1"));
+           ui::testing::click(*d.SpeedButton5);
+           ui::testing::click(*d.B_Sair);
+         });
+         ChavesNovas(t4711, ultima, 2);
+         Exec("update tavro.config_tavro set plano_contas_unificado = 0");
+       }},
+  };
+  for (const auto& c : caminhos) {
+    SCOPED_TRACE(c.nome);
+    c.anda();
+    EXPECT_EQ(ui.script().pendingCount(), 0);
+  }
 }
 
 }  // namespace

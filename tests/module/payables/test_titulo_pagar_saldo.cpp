@@ -57,7 +57,7 @@ protected:
     Exec("insert into tavro_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, codigo_empresa_local, codigo_fornecedor, "
          "numero_titulo, sequencial_especie_titulo, origem, situacao_aprovacao, valor, data_vencimento) "
          "select " + chave + ", 1, 1, min(codigo_fornecedor), '" + numero + "', 2, 'A', 'N', 100, trunc(sysdate) from tavro_mat.fornecedor");
-    Exec("insert into tavro_fin.custo_titulo_pagar (sequencial_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, valor) "
+    Exec("insert into tavro_fin.custo_titulo_pagar (id_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, valor) "
          "select tavro_fin.sq_custo_titulo_pagar.nextval, " + chave + ", to_char(min(codigo_empenho)), 100 from tavro_ger.empenho");
     return std::stoi(chave);
   }

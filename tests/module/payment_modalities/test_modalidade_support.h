@@ -33,6 +33,7 @@ protected:
   }
   void TearDown() override {
     delete F_Titulo_Pagar;
+    F_Titulo_Pagar = nullptr;
     ModuleTest::TearDown();
   }
   // Opens a title for change and runs `passo` on its detail.
@@ -51,6 +52,27 @@ protected:
       return mrCancel;
     });
     F_Titulo_Pagar->B_Altera->Click();
+  }
+  // "&Altera" on `numero` in the browse already open (one is opened and searched the first
+  // time), as a user goes from one title to the next without closing it.
+  void AlteraNoMesmo(const char* numero, const std::function<void(TF_Titulo_Pagar_Detalhe&)>& passo) {
+    if (!F_Titulo_Pagar) {
+      F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+      ui::testing::showForm(*F_Titulo_Pagar);
+      for (TCheckBox* c : {F_Titulo_Pagar->CheckBox1, F_Titulo_Pagar->CheckBox2, F_Titulo_Pagar->CheckBox3})
+        if (!c->Checked()) ui::testing::click(*c);
+      ui::testing::click(*F_Titulo_Pagar->B_Pesquisa);
+    }
+    const int chave = int(Scalar(QStringLiteral("select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = '%1'")
+                                   .arg(QLatin1String(numero))
+                                   .toStdString()).asInt());
+    ASSERT_TRUE(F_Titulo_Pagar->Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", chave)) << numero;
+    ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm& f) {
+      ui::testing::showForm(f);
+      passo(*F_Titulo_Pagar_Detalhe);
+      return mrCancel;
+    });
+    ui::testing::click(*F_Titulo_Pagar->B_Altera);
   }
   void Foto(TForm& f, const QString& nome) {
     ui::testing::showForm(f);

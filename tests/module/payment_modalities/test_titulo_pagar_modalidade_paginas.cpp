@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 
+#include "module/framework/U_PesquisaGlobal.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Modalidade_Paginas.h"
 #include "module/payment_modalities/U_Titulo_Pagar_Modalidade_Regras.h"
@@ -531,6 +532,84 @@ TEST_F(PaginasTest, AberturaDeLinhasPixFechadasEDoBradescoAntigo) {
   }
 }
 
+// Stored rows opened with "&Modifica" from the detail's "Modalidade Pagamento" tab, one title
+// after the other in one browse: the supplier's bank search is locked exactly when its edit is
+// (Santander's and Banco Real's "01") or when the title has a favoured party, and a lock of one
+// title does not stay on the next.
+TEST_F(PaginasTest, PesquisaDoBancoDoFornecedorAoAbrirLinhaGuardada) {
+  enum Fim { Cancela, GravaComo, BuscaBBEGrava };
+  const struct {
+    const char* numero;
+    int id;
+    std::vector<const char*> desabilitados;  // "*": every favoured-bank search
+    std::vector<const char*> habilitados;
+    Fim fim;
+    const char* bancoGravado;
+  } casos[] = {
+      {"MOD-9013", 9131, {"dbeCodBancoFornSantander", "psqBancoSantander1"}, {}, GravaComo, "33"},
+      {"MOD-9013", 9132, {"dbeCodBancoFornReal", "psqBancoReal1"}, {}, GravaComo, "356"},
+      {"MOD-9001", 902, {}, {"dbeCodBancoFornSantander", "psqBancoSantander1"}, BuscaBBEGrava, "1"},
+      {"MOD-9011", 9111, {"*"}, {}, Cancela, nullptr},
+      {"MOD-9001", 901, {}, {"dbeCodBancoFornBradesco", "psqBancoBradesco"}, Cancela, nullptr},
+  };
+  const auto gravado = [&](int id) {
+    return QString::fromStdString(
+        Scalar("select codigo_banco_fornecedor from tavro_fin.titulo_pagar_modalidade where id_titulo_pagar_modalidade = " +
+               std::to_string(id)).asText());
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.id));
+    AlteraNoMesmo(c.numero, [&](TF_Titulo_Pagar_Detalhe& d) {
+      d.PageControl1->SetActivePage(d.TabSheet4);
+      TQuery& m = *d.Q_Titulo_Modalidade;
+      ASSERT_TRUE(m.Locate("ID_TITULO_PAGAR_MODALIDADE", c.id));
+      ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+        auto& f = static_cast<TForm_&>(form);
+        ui::testing::showForm(f);
+        for (const char* n : c.desabilitados) {
+          if (QLatin1String(n) == QLatin1String("*")) {
+            for (TSpeedButton* b : f.PesquisasBancoFavorecido) EXPECT_FALSE(b->Enabled()) << b->Name().toStdString();
+          } else {
+            EXPECT_FALSE(f.Ctl<TControl>(n)->Enabled()) << n;
+          }
+        }
+        for (const char* n : c.habilitados) EXPECT_TRUE(f.Ctl<TControl>(n)->Enabled()) << n;
+        if (c.id == 9131 || c.id == 9132) {
+          TTabSheet* credito = f.Ctl<TTabSheet>(c.id == 9131 ? "TabCreditoCCSantander" : "TabCreditoCCReal");
+          EXPECT_EQ(credito->PageControl()->ActivePage(), credito);
+          ui::testing::picture(f, c.id == 9131 ? "modalidade_santander_01_aberta" : "modalidade_real_01_aberta");
+        }
+        if (c.fim == GravaComo) {
+          // F3 in the locked edit opens nothing.
+          const int antes = int(ModalScript::shown().size());
+          Word f3 = VK_F3;
+          auto* edit = f.Ctl<TDBEdit>(c.id == 9131 ? "dbeCodBancoFornSantander" : "dbeCodBancoFornReal");
+          edit->OnKeyDown(edit, f3, {});
+          EXPECT_EQ(int(ModalScript::shown().size()), antes);
+        }
+        if (c.fim == BuscaBBEGrava) {
+          ModalScript::push("F_PesquisaGlobal", [](TForm& p) {
+            EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal&>(p).Query->Locate(QStringLiteral("Código"), 1));
+            return mrOk;
+          });
+          ui::testing::click(*f.Ctl<TSpeedButton>("psqBancoSantander1"));
+          EXPECT_EQ(C(m, "CODIGO_BANCO_FORNECEDOR"), "1");
+          EXPECT_EQ(f.Ctl<TDBEdit>("dbeCodBancoFornSantander")->Text(), "1");
+        }
+        if (c.fim == Cancela) {
+          m.Cancel();
+          return mrCancel;
+        }
+        ui::testing::click(*f.B_Grava);
+        return f.ModalResult() != mrNone ? f.ModalResult() : mrOk;
+      });
+      ui::testing::click(*d.SpeedButton2);
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+    });
+    if (c.bancoGravado) EXPECT_EQ(gravado(c.id), QString::fromLatin1(c.bancoGravado));
+  }
+}
+
 TEST_F(PaginasTest, GravaConfereAChavePixEGuardaEmMaiusculas) {
   Abre([&](TF_Titulo_Pagar_Detalhe& d) {
     TQuery& m = *d.Q_Titulo_Modalidade;
@@ -967,6 +1046,12 @@ TEST_F(PaginasTest, AtualizaFornecedorPelaContaOuPelaChave) {
       ui.expectBox(pergunta, mrYes);
       ui.expectBox(recusa + QString::fromUtf8("Chave PIX não informada)"), mrOk);
       EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
+      // ... and so does one with a key but no key type.
+      m.FieldByName("TIPO_CHAVE")->Clear();
+      m.FieldByName("CHAVE_PIX")->SetAsString("abcd-1234");
+      ui.expectBox(pergunta, mrYes);
+      ui.expectBox(recusa + QString::fromUtf8("Tipo da chave PIX não informado)"), mrOk);
+      EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
       // A failing statement has its box and nothing changes.
       m.FieldByName("TIPO_CHAVE")->SetAsString("04");
       m.FieldByName("CHAVE_PIX")->SetAsString("chave-nova");
@@ -981,19 +1066,57 @@ TEST_F(PaginasTest, AtualizaFornecedorPelaContaOuPelaChave) {
     });
     EXPECT_EQ(leitura(colunas), antes);
   });
-  // A title whose supplier is not in the registry.
-  Abre([&](TF_Titulo_Pagar_Detalhe& d) {
-    Exec("update tavro_fin.titulo_pagar set codigo_fornecedor = 999999 where numero_titulo = 'MOD-9001'");
-    F_Titulo_Pagar->Q_TituloPagar->FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(999999);
-    NaLinha(d, false, 341, "", [&](TForm_& f, TQuery& m) {
-      m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString("45");
-      m.FieldByName("TIPO_CHAVE")->SetAsString("04");
-      m.FieldByName("CHAVE_PIX")->SetAsString("xyz");
-      ui.expectBox(pergunta, mrYes);
-      ui.expectBox(QString::fromUtf8("Fornecedor não encontrado no cadastro. Nenhum dado foi atualizado."), mrOk);
-      f.B_AtualizaCadForn->Click();
+  // A title whose supplier is not in the registry: both paths say so, and the account path never
+  // says "Dados atualizados!".
+  const std::string original =
+      std::to_string(Scalar("select codigo_fornecedor from tavro_fin.titulo_pagar where numero_titulo = 'MOD-9001'").asInt());
+  const struct {
+    const char* modalidade;
+    std::vector<std::pair<const char*, const char*>> colunas;
+  } desconhecido[] = {
+      {"45", {{"TIPO_CHAVE", "04"}, {"CHAVE_PIX", "xyz"}}},
+      {"03", {{"CODIGO_BANCO_FORNECEDOR", "1"}, {"CODIGO_AGENCIA_FORNECEDOR", "77"}, {"CONTA_CORRENTE_FORNECEDOR", "5544"}}},
+  };
+  for (const auto& k : desconhecido) {
+    SCOPED_TRACE(k.modalidade);
+    Exec("update tavro_fin.titulo_pagar set codigo_fornecedor = " + original + " where numero_titulo = 'MOD-9001'");
+    Abre([&](TF_Titulo_Pagar_Detalhe& d) {
+      Exec("update tavro_fin.titulo_pagar set codigo_fornecedor = 999999 where numero_titulo = 'MOD-9001'");
+      F_Titulo_Pagar->Q_TituloPagar->FieldByName("CODIGO_FORNECEDOR")->SetAsInteger(999999);
+      NaLinha(d, false, 341, "", [&](TForm_& f, TQuery& m) {
+        m.FieldByName("MODALIDADE_PAGAMENTO")->SetAsString(k.modalidade);
+        for (const auto& [c, v] : k.colunas) m.FieldByName(c)->SetAsString(v);
+        ui.expectBox(pergunta, mrYes);
+        ui.expectBox(QString::fromUtf8("Fornecedor não encontrado no cadastro. Nenhum dado foi atualizado."), mrOk);
+        f.B_AtualizaCadForn->Click();
+        EXPECT_EQ(ui.script().pendingCount(), 0);
+      });
     });
-  });
+  }
+  // The demo's stored Sofisa QR-code row: its opening clears the key type and key, so the button
+  // refuses and the supplier keeps its key.
+  const std::string chaveDoFornecedor =
+      "select f.tipo_chave || '|' || f.chave_pix from tavro_mat.fornecedor f, tavro_fin.titulo_pagar t "
+      "where f.codigo_fornecedor = t.codigo_fornecedor and t.numero_titulo = 'MOD-9010'";
+  const std::string antes = Scalar(chaveDoFornecedor).asText();
+  ASSERT_EQ(antes, "04|7D9F0335-8DCC-4054-9BF9-0DBD61D36906");
+  Abre(
+      [&](TF_Titulo_Pagar_Detalhe& d) {
+        TQuery& m = *d.Q_Titulo_Modalidade;
+        ASSERT_TRUE(m.Locate("ID_TITULO_PAGAR_MODALIDADE", 9104));
+        ModalScript::push("F_Titulo_Pagar_Detalhe_Modalidade", [&](TForm& form) {
+          auto& f = static_cast<TForm_&>(form);
+          EXPECT_TRUE(f.B_AtualizaCadForn->Enabled());
+          ui.expectBox(pergunta, mrYes);
+          ui.expectBox(recusa + QString::fromUtf8("Tipo da chave PIX não informado)"), mrOk);
+          EXPECT_THROW(f.B_AtualizaCadForn->Click(), EAbort);
+          m.Cancel();
+          return mrCancel;
+        });
+        d.SpeedButton2->Click();
+      },
+      "MOD-9010");
+  EXPECT_EQ(Scalar(chaveDoFornecedor).asText(), antes);
 }
 
 // The pages' small rules as a user leaves or clicks their controls.

@@ -16,7 +16,7 @@ void exec(sqlengine::Connection& db, const std::string& sql) {
 
 std::vector<std::string> custos(sqlengine::Connection& db, int titulo) {
   return allRows(db, "select codigo_empenho, codigo_objeto_custo, valor, origem from tavro_fin.custo_titulo_pagar "
-                     "where sequencial_titulo_pagar = " + std::to_string(titulo) + " order by sequencial_custo_titulo_pagar");
+                     "where sequencial_titulo_pagar = " + std::to_string(titulo) + " order by id_custo_titulo_pagar");
 }
 
 TEST(CostPrograms, RebuildFromTheInvoiceInProportionWithTheCentsOnTheLastLine) {
@@ -27,7 +27,7 @@ TEST(CostPrograms, RebuildFromTheInvoiceInProportionWithTheCentsOnTheLastLine) {
               std::to_string(object) + ", 300)");
   exec(*db, "insert into tavro_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, numero_titulo, valor) "
             "values (99001, 1, 'R-1', 100)");
-  exec(*db, "insert into tavro_fin.custo_titulo_pagar (sequencial_custo_titulo_pagar, sequencial_titulo_pagar, "
+  exec(*db, "insert into tavro_fin.custo_titulo_pagar (id_custo_titulo_pagar, sequencial_titulo_pagar, "
             "codigo_empenho, valor) values (99001, 99001, '1', 100)");
   const std::string bloco = "BEGIN TAVRO_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:nota, :titulo, SYSDATE); END;";
   const auto gera = [&](int nota, int titulo) {
