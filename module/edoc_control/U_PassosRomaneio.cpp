@@ -1,5 +1,6 @@
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
+#include "module/edoc_control/U_eDocViagemCancelamento.h"
 
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -635,3 +636,7 @@ void GerarNossoNumeroTitulo(double sequencial_titulo_receber) {
 }
 
 }  // namespace edocpassos
+
+void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
+  edocpassos::CancelarViagensMonitoramento(codigo_empresa, log);
+}

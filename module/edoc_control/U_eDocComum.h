@@ -1,7 +1,10 @@
 #pragma once
-// What both NF-e managers share: the statements of the pages they build alike and the builders
-// of their controls.
+// What both NF-e managers share: the statements of the pages they build alike, the small reads
+// and writes on "Data_Base" and the builders of their controls.
 #include <QString>
+
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ui/Graphics.h"
 
@@ -14,6 +17,9 @@ class TGroupBox;
 class TMemo;
 class TPageControl;
 class TTabSheet;
+class TDataSet;
+class TQuery;
+class Variant;
 
 namespace edocsql {
 
@@ -47,6 +53,21 @@ inline const QString kParametrosVendas = QStringLiteral(
     "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
 
 }  // namespace edocsql
+
+// Statements run on "Data_Base" by the managers' routines.
+namespace edocbd {
+using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+// The first column of the first row, Null when the statement gives no row.
+Variant Valor(const QString& sql, Parametros params);
+void Executa(const QString& sql, Parametros params);
+// Executa whose failure names the step (`erro`) before the database's own text.
+void Escreve(const QString& erro, const QString& sql, Parametros params);
+// A column of the current row as text; empty when the query is closed or empty.
+QString Campo(const TDataSet* q, const char* nome);
+bool Vazia(const TQuery* q);
+// The page the user sees: its tab is shown and it is the active one.
+bool PaginaMostrada(const TTabSheet* t);
+}  // namespace edocbd
 
 // Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
 // its width, any other as its height (0 keeps the default); a button says

@@ -323,10 +323,6 @@ void TF_eDoc::cancelarViagensMonitoramento() {
   CancelarViagensMonitoramentoSelecao(EmpresaAtual(*this), [this](const QString& t, TColor c) { exibirLog(t, c); });
 }
 
-void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
-  edocpassos::CancelarViagensMonitoramento(codigo_empresa, log);
-}
-
 void TF_eDoc::enviarRomaneiosSafeTrace() {
   edocpassos::EnviarRomaneiosSafeTrace(0, [this](const QString& t, TColor c) { exibirLog(t, c); });
 }

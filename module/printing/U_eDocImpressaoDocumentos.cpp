@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "module/edoc_components/U_eDoc_Nativo.h"
-#include "module/edoc_server/U_eDoc.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_ImprimeDocumento_p.h"
@@ -465,22 +463,4 @@ void MostraDocumentosCTe(TComponent* Gerenciador, TF_eDocImpressaoDocumentos::TG
       std::make_unique<TF_eDocImpressaoDocumentos>(Gerenciador, std::move(Operacoes));
   F_eDocImpressaoDocumentos = form.get();
   form->ShowModal();
-}
-
-void InstalaDocumentosCTe(TF_eDoc& f) {
-  f.imprimirDocumentosCTe = [&f] {
-    TF_eDocImpressaoDocumentos::TGerenciador g;
-    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
-    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
-    MostraDocumentosCTe(&f, std::move(g));
-  };
-}
-
-void InstalaDocumentosCTe(TF_eDoc_Nativo& f) {
-  f.DocumentosCTe = [&f] {
-    TF_eDocImpressaoDocumentos::TGerenciador g;
-    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
-    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
-    MostraDocumentosCTe(&f, std::move(g));
-  };
 }
