@@ -73,6 +73,8 @@ bool PaginaMostrada(const TTabSheet* t);
 // its width, any other as its height (0 keeps the default); a button says
 // "Função ainda não instalada." until its operation assigns OnClick.
 namespace edoctela {
+// The caller the incoming-invoices browse names itself with (`fncSetIdentificador`).
+inline const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 void NaoInstalada();
 TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho);
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
