@@ -50,8 +50,6 @@ bool PaginaMostrada(const TTabSheet* t) { return t->TabVisible() && t->PageContr
 
 namespace edoctela {
 
-void NaoInstalada() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
-
 TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho) {
   auto* p = new TPanel(dono);
   p->SetName(QString::fromLatin1(nome));
@@ -78,7 +76,6 @@ TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QStri
   b->SetParent(pai);
   b->SetCaption(legenda);
   b->SetBounds(x, y, w, 25);
-  b->OnClick = [](TObject*) { NaoInstalada(); };
   return b;
 }
 

@@ -70,12 +70,11 @@ bool PaginaMostrada(const TTabSheet* t);
 }  // namespace edocbd
 
 // Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
-// its width, any other as its height (0 keeps the default); a button says
-// "Função ainda não instalada." until its operation assigns OnClick.
+// its width, any other as its height (0 keeps the default); a button's operation assigns its
+// OnClick.
 namespace edoctela {
 // The caller the incoming-invoices browse names itself with (`fncSetIdentificador`).
 inline const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
-void NaoInstalada();
 TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho);
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
 TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w);

@@ -34,7 +34,6 @@ TF_NotasEntrada* F_NotasEntrada = nullptr;
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
 std::unique_ptr<TQuery> Consulta(const QString& sql) {
   auto q = std::make_unique<TQuery>();
@@ -855,10 +854,6 @@ void TF_NotasEntrada::btnCartaCorrecaoClick(TObject*) {
     std::unique_ptr<TF_CartaCorrecaoEletronica> lista;
     if (ObterMensageiro(EmpresaDoFiltro()) != QLatin1String("M")) lista = CriarListaCCeComponentes(Application);
     else lista = std::make_unique<TF_CartaCorrecaoEletronica>(Application);
-    if (!lista) {
-      MessageDlg(kNaoInstalada, mtInformation, mbOK);
-      return;
-    }
     // An NF-e that is not authorised ends here, silently, after the list's warning.
     lista->gerenciarCCE(MainTable->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), qtde);
   }

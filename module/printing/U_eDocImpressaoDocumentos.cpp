@@ -101,8 +101,6 @@ QString ArquivoDoCTe(const QString& nomeArquivo, int idCte) {
   return fi.completeBaseName() + sufixo + u'.' + fi.suffix();
 }
 
-void NaoInstalada() { throw Exception(QStringLiteral("Função ainda não instalada.")); }
-
 }  // namespace
 
 struct TF_eDocImpressaoDocumentos::Proprios {
@@ -301,11 +299,9 @@ void TF_eDocImpressaoDocumentos::B_VisualizaClick(TObject* Sender) {
   }
   if (chkContrato->Checked() || chkDeclaracao->Checked()) documento(imprimir);
   if (chkCartaFrete->Checked()) {
-    if (!p_->gerenciador.imprimeCartaFrete) NaoInstalada();
     p_->gerenciador.imprimeCartaFrete(imprimir);
   }
   if (chkAbastecimento->Checked()) {
-    if (!p_->gerenciador.previewAbastecimentoViagem) NaoInstalada();
     p_->gerenciador.previewAbastecimentoViagem(imprimir);
   }
   imprimedoc::Concluido();

@@ -203,12 +203,3 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
   restClient.Authenticator = &OAuth2Authenticator;
   return resultado;
 }
-
-void TF_IntegracaoMonitoramentoViagens::NaoInstalada(const QString& AOperacao, const QString& ARecurso) {
-  vStatusCode = 999;
-  vRecurso = ARecurso;
-  vJsonEnvio.clear();
-  vIdentificador = AOperacao;
-  exibirLog(AOperacao + kNaoInstaladaMonitoramento, clRed);
-  Abort();
-}

@@ -70,4 +70,3 @@ QString ErroTrafegus(const QString& resposta, bool* objeto = nullptr);
 }  // namespace monitoramento
 
 // The end of the red line of an operation whose unit is not built yet.
-inline const QString kNaoInstaladaMonitoramento = QStringLiteral(": Função ainda não instalada.");

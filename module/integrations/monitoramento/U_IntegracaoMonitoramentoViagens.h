@@ -194,7 +194,6 @@ public:
   // The resource's address with `AValor` percent-encoded after it.
   QString EnderecoRecurso(const QString& AValor = {}) const;
   // Ends an operation that its unit has not built yet: the red line and the frame's row.
-  [[noreturn]] void NaoInstalada(const QString& AOperacao, const QString& ARecurso);
   // Re-opens a query of the load (company and load as parameters).
   void AbreDoRomaneio(TQuery& q);
 
