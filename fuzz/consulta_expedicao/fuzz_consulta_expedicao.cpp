@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/Base_p.h"
+#include "fuzz/Base.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
