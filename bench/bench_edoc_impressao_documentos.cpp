@@ -73,7 +73,11 @@ void DocumentosCTe100Contratos(benchmark::State& state) {
   Lista(16);
   int copias = 0;
   {
-    TF_eDocImpressaoDocumentos d;
+    // A manager's letter and refuelling are its own reports, not this bench's.
+    TF_eDocImpressaoDocumentos::TGerenciador g;
+    g.imprimeCartaFrete = [](bool) {};
+    g.previewAbastecimentoViagem = [](bool) {};
+    TF_eDocImpressaoDocumentos d(nullptr, std::move(g));
     d.FormShow(&d);
     d.chkDeclaracao->SetChecked(false);
     for (auto _ : state) {

@@ -7,20 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/Base_p.h"
+#include "fuzz/Base.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool pronto = [] {
-    // The main connection by its alias, kept to the end of the process.
+  // The main connection by its alias, kept to the end of the process (and reachable, so the
+  // leak check does not take it for one).
+  static TDatabase* const principal = [] {
     auto* db = new TDatabase;
     db->SetDatabaseName(QStringLiteral("Data_Base"));
     db->SetHandle(&fuzzbase::Banco());
-    return true;
+    return db;
   }();
-  (void)pronto;
+  (void)principal;
   const QString entrada = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const qsizetype quebra = entrada.indexOf(u'\n');
   const QString campo = quebra < 0 ? entrada : entrada.left(quebra);

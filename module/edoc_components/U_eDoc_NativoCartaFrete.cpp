@@ -5,7 +5,9 @@
 
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/edoc_components/U_eDoc_NativoComum_p.h"
+#include "module/edoc_components/U_eDoc_Nativo_p.h"
 #include "module/printing/U_CartaFrete.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 
 using namespace nativo::comum;
 
@@ -55,4 +57,14 @@ void TF_eDoc_Nativo::formatoLayoutArquivo(QString& Formato, double IdLayout) {
   const Variant v = Valor(QStringLiteral("SELECT FORMATO FROM TAVRO_VEN.LAYOUT_ARQUIVO_EXP_REC WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID"),
                           {{"ID", Variant(IdLayout)}});
   Formato = VarIsNull(v) ? QString() : v.AsString();
+}
+
+// The CT-e documents dialog prints this manager's letter and refuelling.
+void InstalaDocumentosCTe(TF_eDoc_Nativo& f) {
+  f.DocumentosCTe = [&f] {
+    TF_eDocImpressaoDocumentos::TGerenciador g;
+    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
+    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
+    MostraDocumentosCTe(&f, std::move(g));
+  };
 }

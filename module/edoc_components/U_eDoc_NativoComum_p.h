@@ -1,6 +1,6 @@
 #pragma once
-// Small routines the manager's units share: a row's text, an error's message and one
-// anonymous block or one value on the main connection.
+// Small routines the manager's units share: a row's text, an error's message, the
+// environment's name, one anonymous block or one value on the main connection.
 #include <QString>
 
 #include <utility>
@@ -10,8 +10,28 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "module/edoc_control/U_ValorConsulta.h"
+#include "module/edoc_control/U_eDocComum.h"
+#include "platform/vendor/Componentes.h"
 
 namespace nativo::comum {
+
+using edoctela::kIdentificadorNotasEntrada;
+
+// A column of the current row as text; empty when the query is closed or empty.
+inline QString CampoNativo(const TDataSet* q, const char* nome) {
+  if (!q || !q->Active() || q->IsEmpty()) return {};
+  const TField* f = q->FindField(QString::fromLatin1(nome));
+  return f ? f->AsString() : QString();
+}
+
+inline QString TextoAmbiente(vendor::TAmbienteDFe a) {
+  return a == vendor::TAmbienteDFe::akProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
+}
+
+inline void Reabrir(TQuery* q) {
+  q->Close();
+  q->Open();
+}
 
 inline bool Vazia(const TQuery* q) { return !q || !q->Active() || q->IsEmpty(); }
 

@@ -214,7 +214,6 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
     } catch (const EAbort&) {
     } catch (const std::exception&) {
     }
-    if (!DocumentosCTe) throw Exception(QStringLiteral("Função ainda não instalada."));
     DocumentosCTe();
     geraNotaEntradaCartaFrete();
     return;

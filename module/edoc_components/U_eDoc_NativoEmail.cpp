@@ -18,7 +18,6 @@ using namespace nativo::comum;
 
 namespace {
 
-const QString kNaoInstaladaNativoEmail = QStringLiteral("Função ainda não instalada.");
 
 const QString& kEmail = nativosql::kEmailFaturamento;
 
@@ -231,7 +230,6 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
           mrYes) {
     RichProgresso->Lines()->Clear();
     habilitaBotoes(false, false);
-    if (!Passos.EmailBoletos) throw Exception(kNaoInstaladaNativoEmail);
     Passos.EmailBoletos(selecionarNFe());
   }
 }

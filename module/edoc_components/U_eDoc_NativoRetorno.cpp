@@ -232,7 +232,6 @@ void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& ac
 
 namespace {
 
-const QString kNaoInstalada = QStringLiteral("Função ainda não instalada.");
 
 }  // namespace
 
@@ -370,7 +369,6 @@ void TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
         const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
         const QString chave = Texto(Q_Notas, "CHAVE_ACESSO");
         if (!chave.isEmpty() && Texto(Q_Notas, "FORMA_EMISSAO") == u"4") {
-          if (!TransmitirLoteNFe) throw Exception(kNaoInstalada);
           TransmitirLoteNFe(id);
           exibirLog(QString(), clBlack);
         } else if (!chave.isEmpty()) {

@@ -361,3 +361,8 @@ inline const QString kEmailFaturamento = QStringLiteral(
     " ORDER BY E.EMAIL");
 
 }  // namespace nativosql
+
+class TF_eDoc_Nativo;
+// "Documentos" of the CT-e page: the documents dialog of module/printing with this form's
+// freight letter and refuelling.
+void InstalaDocumentosCTe(TF_eDoc_Nativo& f);

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "module/framework/U_Ganchos.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Variant.h"
 #include "platform/ui/Dialogs.h"
@@ -53,32 +54,12 @@ QString Coluna(const TQuery& q, const char* nome) {
   return f ? f->AsString() : QString();
 }
 
-// Stands in for a manager whose unit is not in the module.
-class TGerenciadorNaoInstalado final : public TComponent, public IImplementsEdoc {
-public:
-  explicit TGerenciadorNaoInstalado(TComponent* owner) : TComponent(owner) {}
-  void parametroControleDataFaturamento(int, const QString&, int) override {}
-  void gerenciarRomaneio() override { Avisa(); }
-  void gerenciarCTe() override { Avisa(); }
-  void gerenciarMDFe() override { Avisa(); }
-  void gerenciarViagem() override { Avisa(); }
-  void gerenciarNFSe(int) override { Avisa(); }
-  void gerenciarOrdemCompra(int) override { Avisa(); }
-  TNFe gerenciarNFe(int id) override {
-    Avisa();
-    TNFe r;
-    r.id_nota = id;
-    return r;
-  }
-  void fncSetIdentificador(const QString& id) override { identificador_ = id; }
-  void fncSetEmitenteCTe(double) override {}
-  TQuery* selecionarNFe() override { return nullptr; }
-  TQuery* selecionarCTe() override { return nullptr; }
-
-private:
-  static void Avisa() { MessageDlg(QStringLiteral("Função ainda não instalada."), mtInformation, mbOK); }
-  QString identificador_;
-};
+// Each route's manager unit installs its creator; the module does not start without both.
+const bool kGerenciadoresRequeridos =
+    ganchos::Requerer(QStringLiteral("gerenciador e-Doc do servidor"),
+                      [] { return Padroes().count(TRotaEdoc::Servidor) && Padroes()[TRotaEdoc::Servidor]; }) &&
+    ganchos::Requerer(QStringLiteral("gerenciador e-Doc dos componentes"),
+                      [] { return Padroes().count(TRotaEdoc::Componentes) && Padroes()[TRotaEdoc::Componentes]; });
 
 }  // namespace
 
@@ -119,7 +100,8 @@ IImplementsEdoc* CriarGerenciadorEdoc(int pTransportadora, double pCodigoEmpresa
   if (it != Criadores().end() && it->second) return it->second(Application, pTransportadora);
   const auto padrao = Padroes().find(rota);
   if (padrao != Padroes().end() && padrao->second) return padrao->second(Application, pTransportadora);
-  return new TGerenciadorNaoInstalado(Application);
+  ganchos::Falta(rota == TRotaEdoc::Servidor ? QStringLiteral("gerenciador e-Doc do servidor")
+                                             : QStringLiteral("gerenciador e-Doc dos componentes"));
 }
 
 QString ObterMensageiro(int pCodigoEmpresa) { return Coluna(*AbreParametros(pCodigoEmpresa), "MENSAGEIRO"); }

@@ -1,4 +1,5 @@
 #include "module/edoc_control/U_FaturamentoEdoc.h"
+#include "module/framework/U_Ganchos.h"
 
 #include "module/framework/U_TAVRO.h"
 #include "module/framework/U_Utilitarios.h"
@@ -39,6 +40,9 @@ QString Mensagem(const std::exception& e) {
   if (const auto* x = dynamic_cast<const Exception*>(&e)) return x->Message();
   return QString::fromUtf8(e.what());
 }
+
+// The integrations' webhook registration installs it at start-up.
+const bool kPostRequerido = ganchos::Requerer(QStringLiteral("TPostReclassificacao"), [] { return bool(Post()); });
 
 }  // namespace
 
@@ -85,7 +89,7 @@ void EnviarReclassificacaoEstoque(const QString& AId_Reclassificacao, const QStr
 void PostarReclassificacao(const QString& AId_Reclassificacao, const QString& AOperacao) {
   try {
     if (!IntegracaoConfigurada(QStringLiteral("MorvelinWebhooks"), QStringLiteral("Reclassificacao"))) return;
-    if (!Post()) throw Exception(QStringLiteral("Função ainda não instalada."));
+    if (!Post()) ganchos::Falta(QStringLiteral("TPostReclassificacao"));
     const QString r = Post()(AId_Reclassificacao, AOperacao);
     if (r != QLatin1String("OK")) throw Exception(r);
   } catch (const EAbort&) {

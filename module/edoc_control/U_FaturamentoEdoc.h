@@ -8,8 +8,7 @@
 #include <memory>
 
 // The post of one reclassification to the integrations' webhook ("OK" or the error text),
-// installed with the webhook's own registration; none installed: a post that is due fails with
-// "Função ainda não instalada.".
+// installed with the webhook's own registration; required at start-up.
 using TPostReclassificacao = std::function<QString(const QString& AId_Reclassificacao, const QString& AOperacao)>;
 void RegistrarPostReclassificacao(TPostReclassificacao post);
 

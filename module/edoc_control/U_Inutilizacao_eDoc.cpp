@@ -1,5 +1,7 @@
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
 
+#include <utility>
+
 #include "module/edoc_control/U_Inutilizacao_p.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/DBGrids.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "module/framework/U_Ganchos.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -29,6 +32,10 @@ TInutilizacaoComponentes& Componentes() {
   static TInutilizacaoComponentes f;
   return f;
 }
+
+// The components manager's unit installs it when the module loads.
+const bool kComponentesRequeridos =
+    ganchos::Requerer(QStringLiteral("TInutilizacaoComponentes"), [] { return bool(Componentes()); });
 
 // The list of voided ranges: the company's NF-e ranges with the company's route, or the
 // ranges of its NFS-e series, always through the server.
@@ -62,7 +69,9 @@ const QString kParametrosInutilizacaoeDoc = QStringLiteral(
 
 }  // namespace
 
-void RegistrarInutilizacaoComponentes(TInutilizacaoComponentes Inutiliza) { Componentes() = std::move(Inutiliza); }
+TInutilizacaoComponentes RegistrarInutilizacaoComponentes(TInutilizacaoComponentes Inutiliza) {
+  return std::exchange(Componentes(), std::move(Inutiliza));
+}
 
 namespace inutilizacao {
 
@@ -268,7 +277,7 @@ void TF_Inutilizacao_eDoc::enviarInutilizacao(const QString& ini, const QString&
     // NFS-e goes to the server whatever the company's route, as its list says.
     const QString rota = tipo_ == 1 ? QStringLiteral("M") : ObterMensageiro(empresa);
     if (rota != QLatin1String("M")) {
-      if (!Componentes()) throw Exception(QStringLiteral("Função ainda não instalada."));
+      if (!Componentes()) ganchos::Falta(QStringLiteral("TInutilizacaoComponentes"));
       const TRetornoManager r = Componentes()(empresa, ano, cnpj, QStringLiteral("55"), serie, ini, fin, motivo);
       MessageDlg(r.codigoRetorno + QStringLiteral(" - ") + r.descricaoRetorno, mtInformation, mbOK);
       if (r.codigoRetorno != QLatin1String("102")) return;

@@ -22,7 +22,8 @@ using TInutilizacaoComponentes =
     std::function<TRetornoManager(int pCodigoEmpresa, const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                                   const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                   const QString& aJustificativa)>;
-void RegistrarInutilizacaoComponentes(TInutilizacaoComponentes Inutiliza);
+// Gives back the one it replaces.
+TInutilizacaoComponentes RegistrarInutilizacaoComponentes(TInutilizacaoComponentes Inutiliza);
 
 namespace inutilizacao {
 // The server's answer rule: a refusal holds "EXCEPTION", or "REJEICAO" in upper case, or

@@ -1,6 +1,8 @@
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_control/U_ServicosEdoc.h"
+#include "module/edoc_control/U_eDocViagemCancelamento.h"
 
+#include "module/framework/U_Ganchos.h"
 #include "module/framework/U_SqlTitulo.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -28,8 +30,6 @@ QString Texto(const TDataSet& q, const char* campo) {
 
 namespace {
 
-const QString kNaoInstaladaPassosRomaneio = QStringLiteral("Função ainda não instalada.");
-
 template <class T>
 std::function<std::unique_ptr<T>()>& Fabrica() {
   static std::function<std::unique_ptr<T>()> cria;
@@ -45,11 +45,32 @@ std::unique_ptr<T> Nova() {
   return Fabrica<T>() ? Fabrica<T>()() : nullptr;
 }
 template <class T>
+const char* NomeServico();
+template <> const char* NomeServico<ICheckoutCartao>() { return "ICheckoutCartao"; }
+template <> const char* NomeServico<IGeracaoBoletos>() { return "IGeracaoBoletos"; }
+template <> const char* NomeServico<IViagemFormulario>() { return "IViagemFormulario"; }
+template <> const char* NomeServico<IViagemSoap>() { return "IViagemSoap"; }
+template <> const char* NomeServico<IRastreabilidade>() { return "IRastreabilidade"; }
+template <> const char* NomeServico<IRegistroBoletos>() { return "IRegistroBoletos"; }
+template <class T>
+QString Ausente() {
+  return ganchos::Ausente(QString::fromLatin1(NomeServico<T>()));
+}
+template <class T>
 std::unique_ptr<T> NovaOuPadrao() {
   if (Fabrica<T>()) return Fabrica<T>()();
   if (Padrao<T>()) return Padrao<T>()();
-  throw Exception(kNaoInstaladaPassosRomaneio);
+  ganchos::Falta(QString::fromLatin1(NomeServico<T>()));
 }
+// Every service is installed by its own unit when the module starts (the slip form and the
+// registration client as the default a test may override).
+template <class T>
+bool Requerer() {
+  return ganchos::Requerer(QString::fromLatin1(NomeServico<T>()), [] { return Fabrica<T>() || Padrao<T>(); });
+}
+const bool kServicosRequeridos = Requerer<ICheckoutCartao>() && Requerer<IGeracaoBoletos>() &&
+                                 Requerer<IViagemFormulario>() && Requerer<IViagemSoap>() &&
+                                 Requerer<IRastreabilidade>() && Requerer<IRegistroBoletos>();
 
 using edocpassos::Consulta;
 using edocpassos::Texto;
@@ -209,7 +230,9 @@ bool AEnviar(const TDataSet& q, const char* uso, bool zeroPendente) {
 void RegistrarCheckoutCartao(TCriaCheckoutCartao cria) { Fabrica<ICheckoutCartao>() = std::move(cria); }
 std::unique_ptr<ICheckoutCartao> NovoCheckoutCartao() { return Nova<ICheckoutCartao>(); }
 void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria) { Fabrica<IGeracaoBoletos>() = std::move(cria); }
-void RegistrarGeracaoBoletosPadrao(TCriaGeracaoBoletos cria) { Padrao<IGeracaoBoletos>() = std::move(cria); }
+TCriaGeracaoBoletos RegistrarGeracaoBoletosPadrao(TCriaGeracaoBoletos cria) {
+  return std::exchange(Padrao<IGeracaoBoletos>(), std::move(cria));
+}
 std::unique_ptr<IGeracaoBoletos> NovaGeracaoBoletos() { return NovaOuPadrao<IGeracaoBoletos>(); }
 void RegistrarViagemFormulario(TCriaViagemFormulario cria) { Fabrica<IViagemFormulario>() = std::move(cria); }
 std::unique_ptr<IViagemFormulario> NovaViagemFormulario() { return Nova<IViagemFormulario>(); }
@@ -361,7 +384,7 @@ std::unique_ptr<ICheckoutCartao> VendasCartao(const TLog& log, std::unique_ptr<T
   vendas->Open();
   if (vendas->IsEmpty()) return nullptr;
   std::unique_ptr<ICheckoutCartao> checkout = NovoCheckoutCartao();
-  if (!checkout) log(QStringLiteral("Integração Vendas Cartão: ") + kNaoInstaladaPassosRomaneio, clRed);
+  if (!checkout) log(QStringLiteral("Integração Vendas Cartão: ") + Ausente<ICheckoutCartao>(), clRed);
   return checkout;
 }
 
@@ -467,7 +490,7 @@ void EnviarViagensMonitoramento(int codigo_empresa, bool manterXml, const TLog& 
       log(QStringLiteral(" "), clBlack);
       log(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
       if (!servico && !(servico = NovaViagemSoap())) {
-        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstaladaPassosRomaneio, clRed);
+        log(QStringLiteral("Monitoramento de viagens: ") + Ausente<IViagemSoap>(), clRed);
         return;
       }
       int protocolo = -1;
@@ -504,7 +527,7 @@ void CancelarViagensMonitoramento(int codigo_empresa, const TLog& log) {
       log(QString(), clBlack);
       log(QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."), clBlack);
       if (!servico && !(servico = NovaViagemSoap())) {
-        log(QStringLiteral("Monitoramento de viagens: ") + kNaoInstaladaPassosRomaneio, clRed);
+        log(QStringLiteral("Monitoramento de viagens: ") + Ausente<IViagemSoap>(), clRed);
         return;
       }
       int resultado = -1;
@@ -552,7 +575,7 @@ void EnviarIntegracaoMonitoramento(TComponent* dono, int codigo_empresa, bool pe
     try {
       log(QStringLiteral(" "), clBlack);
       if (!servico && !(servico = NovaViagemFormulario())) {
-        log(QStringLiteral("Monitoramento da viagem: ") + kNaoInstaladaPassosRomaneio, clRed);
+        log(QStringLiteral("Monitoramento da viagem: ") + Ausente<IViagemFormulario>(), clRed);
         return;
       }
       QString retorno;
@@ -583,7 +606,7 @@ void EnviarRomaneiosSafeTrace(int codigo_empresa, const TLog& log) {
       log(QStringLiteral(" "), clBlack);
       log(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
       if (!servico && !(servico = NovaRastreabilidade())) {
-        log(QStringLiteral("Safe Trace: ") + kNaoInstaladaPassosRomaneio, clRed);
+        log(QStringLiteral("Safe Trace: ") + Ausente<IRastreabilidade>(), clRed);
         return;
       }
       servico->EnviarRomaneioSafeTrace(
@@ -643,3 +666,7 @@ void GerarNossoNumeroTitulo(double sequencial_titulo_receber) {
 }
 
 }  // namespace edocpassos
+
+void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
+  edocpassos::CancelarViagensMonitoramento(codigo_empresa, log);
+}

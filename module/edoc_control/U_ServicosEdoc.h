@@ -3,7 +3,7 @@
 // the bank-slip form, the slip-registration service, the trip-monitoring form and SOAP service
 // and the meat traceability. Each is installed by the unit of its own service (the slip form and
 // the registration client as the default, which a test may override and give back with
-// nullptr); a step whose service is missing says so in red.
+// nullptr); each is required, so the module does not start without it.
 #include <QString>
 #include <QStringList>
 
@@ -48,9 +48,9 @@ public:
 };
 using TCriaGeracaoBoletos = std::function<std::unique_ptr<IGeracaoBoletos>()>;
 void RegistrarGeracaoBoletos(TCriaGeracaoBoletos cria);
-// The slip form's unit installs itself here at start-up.
-void RegistrarGeracaoBoletosPadrao(TCriaGeracaoBoletos cria);
-// The registered one, else the default; raises "Função ainda não instalada." without either.
+// The slip form's unit installs itself here at start-up; gives back the one it replaces.
+TCriaGeracaoBoletos RegistrarGeracaoBoletosPadrao(TCriaGeracaoBoletos cria);
+// The registered one, else the default.
 std::unique_ptr<IGeracaoBoletos> NovaGeracaoBoletos();
 
 // The trip-monitoring form on one load (FormShow, then its send): true when the trip was
@@ -105,5 +105,5 @@ public:
 using TCriaRegistroBoletos = std::function<std::unique_ptr<IRegistroBoletos>()>;
 void RegistrarRegistroBoletos(TCriaRegistroBoletos cria);
 void RegistrarRegistroBoletosPadrao(TCriaRegistroBoletos cria);
-// The registered one, else the default; raises "Função ainda não instalada." without either.
+// The registered one, else the default.
 std::unique_ptr<IRegistroBoletos> NovoRegistroBoletos();

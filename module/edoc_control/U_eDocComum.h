@@ -1,7 +1,10 @@
 #pragma once
-// What both NF-e managers share: the statements of the pages they build alike and the builders
-// of their controls.
+// What both NF-e managers share: the statements of the pages they build alike, the small reads
+// and writes on "Data_Base" and the builders of their controls.
 #include <QString>
+
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ui/Graphics.h"
 
@@ -14,6 +17,9 @@ class TGroupBox;
 class TMemo;
 class TPageControl;
 class TTabSheet;
+class TDataSet;
+class TQuery;
+class Variant;
 
 namespace edocsql {
 
@@ -48,11 +54,27 @@ inline const QString kParametrosVendas = QStringLiteral(
 
 }  // namespace edocsql
 
+// Statements run on "Data_Base" by the managers' routines.
+namespace edocbd {
+using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
+// The first column of the first row, Null when the statement gives no row.
+Variant Valor(const QString& sql, Parametros params);
+void Executa(const QString& sql, Parametros params);
+// Executa whose failure names the step (`erro`) before the database's own text.
+void Escreve(const QString& erro, const QString& sql, Parametros params);
+// A column of the current row as text; empty when the query is closed or empty.
+QString Campo(const TDataSet* q, const char* nome);
+bool Vazia(const TQuery* q);
+// The page the user sees: its tab is shown and it is the active one.
+bool PaginaMostrada(const TTabSheet* t);
+}  // namespace edocbd
+
 // Controls of the managers' forms, owned by `dono`. A panel aligned to a side takes `tamanho` as
-// its width, any other as its height (0 keeps the default); a button says
-// "Função ainda não instalada." until its operation assigns OnClick.
+// its width, any other as its height (0 keeps the default); a button's operation assigns its
+// OnClick.
 namespace edoctela {
-void NaoInstalada();
+// The caller the incoming-invoices browse names itself with (`fncSetIdentificador`).
+inline const QString kIdentificadorNotasEntrada = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 TPanel* Painel(TComponent* dono, TWinControl* pai, const char* nome, TAlign a, int tamanho);
 TLabel* Rotulo(TComponent* dono, TWinControl* pai, const QString& texto, int x, int y, int w);
 TButton* Botao(TComponent* dono, TWinControl* pai, const char* nome, const QString& legenda, int x, int y, int w);

@@ -1,4 +1,5 @@
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "module/framework/U_Ganchos.h"
 
 #include <tuple>
 #include <utility>
@@ -22,19 +23,13 @@ TCriaTransferenciaExpedicao& CriaTransferencia() {
   return cria;
 }
 
-const QString kNaoInstaladaNFeCancelamento = QStringLiteral("Função ainda não instalada.");
-
-// Until the transfer form's unit registers itself nothing can be moved, so nothing needs undoing.
-class TTransferenciaAusente : public ITransferenciaExpedicao {
-public:
-  void SetarPedidoOrigemDestino(double, double) override { MessageDlg(kNaoInstaladaNFeCancelamento, mtInformation, mbOK); }
-  bool DesfazerTransferenciaPedidoOrigemDestino(double, double) override { return true; }
-  bool vFinalizadaTransferencia() const override { return false; }
-};
+// The transfer form's unit registers itself when the module loads.
+const bool kTransferenciaRequerida =
+    ganchos::Requerer(QStringLiteral("ITransferenciaExpedicao"), [] { return bool(CriaTransferencia()); });
 
 std::unique_ptr<ITransferenciaExpedicao> NovaTransferencia(TComponent* dono) {
-  if (CriaTransferencia()) return CriaTransferencia()(dono);
-  return std::make_unique<TTransferenciaAusente>();
+  if (!CriaTransferencia()) ganchos::Falta(QStringLiteral("ITransferenciaExpedicao"));
+  return CriaTransferencia()(dono);
 }
 
 [[noreturn]] void Adverte(const QString& texto) {

@@ -49,8 +49,7 @@ namespace edoc {
 class TClienteEdoc;
 }
 
-// The stock-reclassification webhook of the integrations, installed by their unit; without it a
-// post that is due fails with "Função ainda não instalada.".
+// The stock-reclassification webhook of the integrations, installed by their unit at start-up.
 class IReclassificacaoWebhook {
 public:
   virtual ~IReclassificacaoWebhook() = default;

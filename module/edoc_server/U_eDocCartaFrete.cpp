@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDoc_p.h"
 #include "module/printing/U_CartaFrete.h"
+#include "module/printing/U_eDocImpressaoDocumentos.h"
 
 cartafrete::TGerenciador TF_eDoc::gerenciadorCartaFrete() {
   cartafrete::TGerenciador g;
@@ -32,3 +34,13 @@ void TF_eDoc::geraNotaEntradaCartaFrete() { cartaFrete().geraNotaEntradaCartaFre
 TppReport& TF_eDoc::relatorioAbastecimento() { return *abastecimento().ppRViagemAbastecimento; }
 TQuery* TF_eDoc::Q_CTE_Viagem_Abastecimento() { return abastecimento().Q_CTE_Viagem_Abastecimento.get(); }
 void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) { abastecimento().previewAbastecimentoViagem(p_imprimir); }
+
+// The CT-e documents dialog of the trip pages prints this manager's letter and refuelling.
+void InstalaDocumentosCTe(TF_eDoc& f) {
+  f.imprimirDocumentosCTe = [&f] {
+    TF_eDocImpressaoDocumentos::TGerenciador g;
+    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
+    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
+    MostraDocumentosCTe(&f, std::move(g));
+  };
+}

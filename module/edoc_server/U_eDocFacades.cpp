@@ -21,10 +21,6 @@
 
 namespace {
 
-const QString kNaoInstaladaFacades = QStringLiteral("Função ainda não instalada.");
-
-[[noreturn]] void NaoInstaladaErro() { throw Exception(kNaoInstaladaFacades); }
-
 bool Sim(const QString& pergunta) { return MessageDlg(pergunta, mtConfirmation, mbYesNo) == mrYes; }
 
 // The action buttons go back on however the facade ends.

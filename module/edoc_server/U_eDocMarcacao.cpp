@@ -31,7 +31,6 @@ using edocbd::Executa;
 using edocbd::PaginaMostrada;
 using edocbd::Valor;
 using edocbd::Vazia;
-using edoctela::NaoInstalada;
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // NF-e, the customers' expedition files by e-mail and the trip monitoring of the loads, with
 // the romaneio sends to the trip-monitoring and traceability services.
 #include "module/edoc_server/U_eDoc.h"
+
+#include <utility>
+#include "module/framework/U_Ganchos.h"
 #include "module/edoc_control/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
@@ -22,7 +25,6 @@
 
 namespace {
 
-const QString kNaoInstaladaPosLote = QStringLiteral("Função ainda não instalada.");
 
 template <class T>
 std::function<std::unique_ptr<T>()>& FabricaPosLote() {
@@ -60,10 +62,13 @@ const QString kTipoRemessa = QStringLiteral(
 
 namespace {
 using edocpassos::RegistroDeBoletos;
+// The layout-file sender's unit registers it when the module loads.
+const bool kArquivoExpedicaoRequerido = ganchos::Requerer(QStringLiteral("IArquivoLayoutExpedicao"),
+                                                          [] { return bool(FabricaPosLote<IArquivoLayoutExpedicao>()); });
 }  // namespace
 
-void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
-  FabricaPosLote<IArquivoLayoutExpedicao>() = std::move(cria);
+TCriaArquivoLayoutExpedicao RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria) {
+  return std::exchange(FabricaPosLote<IArquivoLayoutExpedicao>(), std::move(cria));
 }
 
 // ------------------------------------------------------------------------------- bank slips
@@ -218,8 +223,6 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     } catch (const EAbort&) {
     } catch (const std::exception&) {
     }
-    // The CT-e documents dialog comes with its own unit.
-    if (!imprimirDocumentosCTe) throw Exception(kNaoInstaladaPosLote);
     imprimirDocumentosCTe();
     geraNotaEntradaCartaFrete();
     return;
@@ -287,7 +290,7 @@ void TF_eDoc::enviarArquivoExpedicaoEmail(TQuery& query) {
       [&](TDataSet& campos, TQuery& nota, double layout) {
         if (!remetente && FabricaPosLote<IArquivoLayoutExpedicao>()) remetente = FabricaPosLote<IArquivoLayoutExpedicao>()();
         if (!remetente) {
-          exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + kNaoInstaladaPosLote, clRed);
+          exibirLog(QStringLiteral("Arquivo da expedição por e-mail: ") + ganchos::Ausente(QStringLiteral("IArquivoLayoutExpedicao")), clRed);
           return;
         }
         remetente->enviarArquivoLayoutExpedicao(*this, campos, Texto(nota, "NUMERO_DOCUMENTO"),
@@ -321,10 +324,6 @@ void TF_eDoc::enviarViagensMonitoramento() {
 
 void TF_eDoc::cancelarViagensMonitoramento() {
   CancelarViagensMonitoramentoSelecao(EmpresaAtual(*this), [this](const QString& t, TColor c) { exibirLog(t, c); });
-}
-
-void CancelarViagensMonitoramentoSelecao(int codigo_empresa, const std::function<void(const QString&, TColor)>& log) {
-  edocpassos::CancelarViagensMonitoramento(codigo_empresa, log);
 }
 
 void TF_eDoc::enviarRomaneiosSafeTrace() {

@@ -21,4 +21,5 @@ public:
                                             double id_nota_fiscal, double id_entidade_dest) = 0;
 };
 using TCriaArquivoLayoutExpedicao = std::function<std::unique_ptr<IArquivoLayoutExpedicao>()>;
-void RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria);
+// Gives back the one it replaces.
+TCriaArquivoLayoutExpedicao RegistrarArquivoLayoutExpedicao(TCriaArquivoLayoutExpedicao cria);

@@ -1,11 +1,12 @@
 #pragma once
-// Statements of the document-server manager, and the control builders both NF-e managers use.
+// Statements of the document-server manager.
 #include <QString>
 
 #include "module/edoc_control/U_CancelamentoNota.h"
 #include "module/edoc_control/U_eDocComum.h"
 #include "platform/ui/Graphics.h"
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -67,19 +68,8 @@ inline const QString kObservacoes = QStringLiteral(
 
 // Statements run on "Data_Base" by the manager's routines.
 namespace edocbd {
-using Parametros = std::initializer_list<std::pair<const char*, Variant>>;
-// The first column of the first row, Null when the statement gives no row.
-Variant Valor(const QString& sql, Parametros params);
-void Executa(const QString& sql, Parametros params);
-// Executa whose failure names the step (`erro`) before the database's own text.
-void Escreve(const QString& erro, const QString& sql, Parametros params);
-// A column of the current row as text; empty when the query is closed or empty.
-QString Campo(const TDataSet* q, const char* nome);
-bool Vazia(const TQuery* q);
 // One transaction for an operation's writes and the server's answer (the one both managers use).
 using Transacao = edoccanc::Transacao;
-// The page the user sees: its tab is shown and it is the active one.
-bool PaginaMostrada(const TTabSheet* t);
 // The cancellations' transaction is the manager's.
 using TTransacaoCancelamento = Transacao;
 // One document's e-mail through the server: one post per billing ("FA") address of the entity,
@@ -95,4 +85,16 @@ void EnviarEmailDocumento(TF_eDoc& f, const QString& chave, double id_entidade, 
 // The document's XML saved as <pasta>/<the key's digits>.xml, an existing file replaced.
 void GravarXMLDocumento(const QString& pasta, const QString& chave, const QString& xml, const QString& documento);
 }  // namespace edocbd
+
+// "Documentos" of the CT-e pages: the documents dialog of module/printing with this form's
+// freight letter and refuelling.
+void InstalaDocumentosCTe(TF_eDoc& f);
+
+// The shared printing over this manager's form.
+namespace edocimp {
+// The paper forms of the selection, the selection marked again at the end.
+void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao);
+// The conference DACTE step of the CT-e preview, the buttons off while it is open.
+std::function<void()> NovaDacteConferencia(TF_eDoc& f);
+}  // namespace edocimp
 

@@ -7,6 +7,7 @@
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/U_DataModule_Library.h"
 #include "module/framework/U_Erro.h"
+#include "module/framework/U_Ganchos.h"
 #include "module/framework/U_Global_Library.h"
 #include "module/framework/U_PesquisaGlobal.h"
 #include "module/framework/U_PesquisaGlobal2.h"
@@ -54,6 +55,8 @@ void IniciaBiblioteca() {
   RegistraClassesBancos();
   RegistraIntegracoes();
   RegistrarPlugBoleto();
+  // Every hook the units install into one another is in place, or the module does not start.
+  ganchos::Verificar();
 
   // The multi-select dialog outlives LibExit (it goes with the application object); a
   // start-up after LibExit stands for a new load, which brings a new one.

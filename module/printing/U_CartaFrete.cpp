@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
-#include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"

@@ -215,12 +215,14 @@ void TF_ExportacaoProdutosExpedidos::montarLado(bool origem) {
   pedido->OnExit = [this, origem](TObject*) { origem ? edtPedidoOrigemExit() : edtPedidoDestinoExit(); };
   item->OnExit = [this, origem](TObject*) { origem ? edtItemOrigemExit() : edtItemDestinoExit(); };
   // F3 opens the edit's search.
-  for (auto [e, b] : {std::pair{pedido, buscaPedido}, std::pair{item, buscaItem}})
-    e->OnKeyDown = [b](TObject*, Word& Key, TShiftState) {
+  for (const auto& par : {std::pair{pedido, buscaPedido}, std::pair{item, buscaItem}}) {
+    TSpeedButton* b = par.second;
+    par.first->OnKeyDown = [b](TObject*, Word& Key, TShiftState) {
       if (Key != VK_F3) return;
       Key = 0;
       if (b->Enabled()) b->Click();
     };
+  }
 
   auto* g = new TDBGrid(this);
   g->SetName(origem ? QStringLiteral("grdOrigem") : QStringLiteral("grdDestino"));

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "module/edoc_components/U_eDoc_Nativo.h"
-#include "module/edoc_server/U_eDoc.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/printing/U_ImprimeDocumento_p.h"
@@ -102,8 +100,6 @@ QString ArquivoDoCTe(const QString& nomeArquivo, int idCte) {
   if (fi.suffix().isEmpty()) return base + sufixo;
   return fi.completeBaseName() + sufixo + u'.' + fi.suffix();
 }
-
-void NaoInstalada() { throw Exception(QStringLiteral("Função ainda não instalada.")); }
 
 }  // namespace
 
@@ -303,11 +299,9 @@ void TF_eDocImpressaoDocumentos::B_VisualizaClick(TObject* Sender) {
   }
   if (chkContrato->Checked() || chkDeclaracao->Checked()) documento(imprimir);
   if (chkCartaFrete->Checked()) {
-    if (!p_->gerenciador.imprimeCartaFrete) NaoInstalada();
     p_->gerenciador.imprimeCartaFrete(imprimir);
   }
   if (chkAbastecimento->Checked()) {
-    if (!p_->gerenciador.previewAbastecimentoViagem) NaoInstalada();
     p_->gerenciador.previewAbastecimentoViagem(imprimir);
   }
   imprimedoc::Concluido();
@@ -465,22 +459,4 @@ void MostraDocumentosCTe(TComponent* Gerenciador, TF_eDocImpressaoDocumentos::TG
       std::make_unique<TF_eDocImpressaoDocumentos>(Gerenciador, std::move(Operacoes));
   F_eDocImpressaoDocumentos = form.get();
   form->ShowModal();
-}
-
-void InstalaDocumentosCTe(TF_eDoc& f) {
-  f.imprimirDocumentosCTe = [&f] {
-    TF_eDocImpressaoDocumentos::TGerenciador g;
-    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
-    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
-    MostraDocumentosCTe(&f, std::move(g));
-  };
-}
-
-void InstalaDocumentosCTe(TF_eDoc_Nativo& f) {
-  f.DocumentosCTe = [&f] {
-    TF_eDocImpressaoDocumentos::TGerenciador g;
-    g.imprimeCartaFrete = [&f](bool imprimir) { f.imprimeCartaFrete(imprimir); };
-    g.previewAbastecimentoViagem = [&f](bool imprimir) { f.previewAbastecimentoViagem(imprimir); };
-    MostraDocumentosCTe(&f, std::move(g));
-  };
 }

@@ -70,9 +70,3 @@ extern TF_eDocImpressaoDocumentos* F_eDocImpressaoDocumentos;
 // A manager's "Documentos" of CT-e: the form, owned by the manager, over the CT-e under key 16,
 // shown modally and released.
 void MostraDocumentosCTe(TComponent* Gerenciador, TF_eDocImpressaoDocumentos::TGerenciador Operacoes);
-
-class TF_eDoc;
-class TF_eDoc_Nativo;
-// Sets each manager's hook of "Documentos" of CT-e to this form, with the manager's own reports.
-void InstalaDocumentosCTe(TF_eDoc& Gerenciador);
-void InstalaDocumentosCTe(TF_eDoc_Nativo& Gerenciador);

@@ -1,13 +1,28 @@
 // The demo company that signs and sends its NF-e itself (MENSAGEIRO other than "M") works in
-// homologation with the test certificate that tools/fake-sefaz makes in /tmp/tavro-sefaz,
-// and carrier 1 issues its own CT-e and MDF-e with that folder's files.
+// homologation with the test certificate that tools/fake-sefaz makes in the user's own data
+// folder (tavro/fake-sefaz under $XDG_DATA_HOME, else ~/.local/share), and carrier 1 issues its
+// own CT-e and MDF-e with that folder's files.
+#include <cstdlib>
+#include <string>
+
 #include "suite/database/DemoAreas.h"
 
 namespace suite::database::demo {
 
+namespace {
+
+std::string PastaFakeSefaz() {
+  const char* dados = std::getenv("XDG_DATA_HOME");
+  const char* casa = std::getenv("HOME");
+  const std::string base = dados && *dados ? dados : std::string(casa && *casa ? casa : ".") + "/.local/share";
+  return base + "/tavro/fake-sefaz/";
+}
+
+}  // namespace
+
 void edocComponents(Context& c) {
   using sqlengine::Value;
-  const std::string pasta = "/tmp/tavro-sefaz/";
+  const std::string pasta = PastaFakeSefaz();
   sqlengine::Binds b;
   b.set("CERT", Value::text(pasta + "empresa-a1.pfx"));
   // The fake authority's default password; the suite keeps passwords in this column.

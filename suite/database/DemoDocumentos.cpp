@@ -6,8 +6,11 @@
 //  9803 a report model with parameters of every kind, a master and a detail statement;
 //  9804 a model in a group the demo user is not in.
 // Romaneios 9711 and 9712 carry one NF-e and two orders each, for the manager's page.
-#include <array>
-#include <cstdint>
+#include <zip.h>
+
+#include <ctime>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,48 +22,43 @@ namespace suite::database::demo {
 namespace {
 using sqlengine::Value;
 
-uint32_t crc32(const std::string& s) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : s) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
-void le16(std::string& o, uint32_t v) { o += char(v & 0xFF); o += char((v >> 8) & 0xFF); }
-void le32(std::string& o, uint32_t v) { le16(o, v & 0xFFFF); le16(o, v >> 16); }
-
-// A zip of stored (uncompressed) entries, in the given order: all a word processor needs.
+// A zip of stored (uncompressed) entries, in the given order and with one fixed date: all a
+// word processor needs, the same bytes on every run.
 std::string zipStored(const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string out, central;
-  for (const auto& [name, data] : files) {
-    const uint32_t offset = uint32_t(out.size()), crc = crc32(data), size = uint32_t(data.size());
-    auto header = [&](std::string& o, bool local) {
-      le32(o, local ? 0x04034b50u : 0x02014b50u);
-      if (!local) le16(o, 20);
-      le16(o, 20); le16(o, 0); le16(o, 0);  // version, flags, stored
-      le16(o, 0); le16(o, 0x5A21);          // 2025-01-01 00:00
-      le32(o, crc); le32(o, size); le32(o, size);
-      le16(o, uint32_t(name.size())); le16(o, 0);
-      if (!local) { le16(o, 0); le16(o, 0); le16(o, 0); le32(o, 0); le32(o, offset); }
-      o += name;
-    };
-    header(out, true);
-    out += data;
-    header(central, false);
+  zip_error_t erro;
+  zip_error_init(&erro);
+  zip_source_t* memoria = zip_source_buffer_create(nullptr, 0, 0, &erro);
+  if (!memoria) throw std::runtime_error(zip_error_strerror(&erro));
+  std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> guarda(memoria, zip_source_free);
+  zip_t* za = zip_open_from_source(memoria, ZIP_TRUNCATE, &erro);
+  if (!za) throw std::runtime_error(zip_error_strerror(&erro));
+  zip_source_keep(memoria);  // the archive's reference goes with zip_close; this one stays for reading
+  std::tm dia{};
+  dia.tm_year = 125;  // 2025-01-01 00:00
+  dia.tm_mday = 1;
+  const time_t quando = mktime(&dia);
+  for (const auto& [nome, dados] : files) {
+    zip_source_t* s = zip_source_buffer(za, dados.data(), dados.size(), 0);
+    const zip_int64_t i = s ? zip_file_add(za, nome.c_str(), s, ZIP_FL_ENC_UTF_8) : -1;
+    if (i < 0) {
+      if (s) zip_source_free(s);
+      const std::string motivo = zip_strerror(za);
+      zip_discard(za);
+      throw std::runtime_error(motivo);
+    }
+    zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_STORE, 0);
+    zip_file_set_mtime(za, zip_uint64_t(i), quando, 0);
   }
-  const uint32_t start = uint32_t(out.size());
-  out += central;
-  le32(out, 0x06054b50u); le16(out, 0); le16(out, 0);
-  le16(out, uint32_t(files.size())); le16(out, uint32_t(files.size()));
-  le32(out, uint32_t(central.size())); le32(out, start); le16(out, 0);
+  if (zip_close(za) != 0) {
+    const std::string motivo = zip_strerror(za);
+    zip_discard(za);
+    throw std::runtime_error(motivo);
+  }
+  std::string out;
+  if (zip_source_open(memoria) != 0) throw std::runtime_error(zip_error_strerror(zip_source_error(memoria)));
+  char bloco[8192];
+  for (zip_int64_t n; (n = zip_source_read(memoria, bloco, sizeof bloco)) > 0;) out.append(bloco, size_t(n));
+  zip_source_close(memoria);
   return out;
 }
 

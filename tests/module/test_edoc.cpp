@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "module/framework/U_Ganchos.h"
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
 #include "module/entry/test_entry_support.h"
@@ -103,7 +104,7 @@ TEST_F(EdocTest, CargaGuardaAUltimaEmpresaComCnpjSoDigitos) {
   EXPECT_TRUE(ParametrosEdoc().MENSAGEIRO.isEmpty());
 }
 
-TEST_F(EdocTest, SemOGerenciadorInstaladoOAvisoApareceAoGerenciar) {
+TEST_F(EdocTest, SemOGerenciadorInstaladoAInicializacaoEAFabricaRecusamNomeandoOGancho) {
   ui::testing::ScriptedUi ui;
   // Company 2 goes through the in-process components; here their unit is taken out.
   RegistrarGerenciadorPadrao(TRotaEdoc::Componentes, nullptr);
@@ -112,11 +113,13 @@ TEST_F(EdocTest, SemOGerenciadorInstaladoOAvisoApareceAoGerenciar) {
       RegistrarGerenciadorPadrao(TRotaEdoc::Componentes, [](TComponent* o, int t) { return CriarTF_eDoc_Nativo(o, t); });
     }
   } devolve;
-  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 2);
-  ASSERT_NE(g, nullptr);
-  g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
-  ui.expectBox("Função ainda não instalada.", mrOk);
-  EXPECT_EQ(g->gerenciarNFe(15).id_nota, 15);
+  EXPECT_TRUE(ganchos::Ausentes().contains("gerenciador e-Doc dos componentes"));
+  try {
+    CriarGerenciadorEdoc(0, 2);
+    ADD_FAILURE() << "a manager without its unit";
+  } catch (const ganchos::EGanchoAusente& e) {
+    EXPECT_STREQ(e.what(), "Gancho não instalado: gerenciador e-Doc dos componentes");
+  }
 }
 
 TEST_F(EdocTest, ErroDaConsultaDeParametrosChegaAoChamador) {

@@ -3,6 +3,7 @@
 // that points at it. Runs until interrupted.
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <csignal>
 #include <thread>
@@ -37,16 +38,19 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (a.size() < 2 || a.contains(QStringLiteral("--help"))) {
-    out << "uso: fake-sefaz PASTA [CNPJ] [SENHA]  |  fake-sefaz --tx2 [ARQUIVO [NUMERO]]\n"
-           "  Gera em PASTA a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
+  if (a.contains(QStringLiteral("--help"))) {
+    out << "uso: fake-sefaz [PASTA [CNPJ] [SENHA]]  |  fake-sefaz --tx2 [ARQUIVO [NUMERO]]\n"
+           "  Gera em PASTA (sem ela, tavro/fake-sefaz na pasta de dados do usuário, a que a empresa de\n"
+           "  demonstração usa) a AC de teste, o certificado do servidor e o A1 da empresa (empresa-a1.pfx),\n"
            "  atende os serviços da NF-e 4.00 em https://127.0.0.1, o SMTP em 127.0.0.1:2525 e mostra a\n"
            "  configuração do componente.\n"
            "  --tx2 lista os textos TX2 de referência dos montadores; com ARQUIVO escreve um deles\n"
            "  (com NUMERO, sob outro número, código e chave).\n";
-    return a.size() < 2 ? 2 : 0;
+    return 0;
   }
-  const QString pasta = QDir(a[1]).absolutePath();
+  // The demo's components company reads its certificate from the user's own data folder.
+  const QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  const QString pasta = a.size() > 1 ? QDir(a[1]).absolutePath() : QDir(dados).filePath(QStringLiteral("tavro/fake-sefaz"));
   const QString cnpj = a.size() > 2 ? a[2] : QStringLiteral("12345678000195");
   const QString senha = a.size() > 3 ? a[3] : QStringLiteral("teste");
   const fakesefaz::Pki pki = fakesefaz::GerarPki(pasta, cnpj, senha);

@@ -1,7 +1,7 @@
 #pragma once
-// The manager's printing of auxiliary documents: the requests the document server takes for
-// printing and for PDF files, and the conference reports of the documents it cannot render.
-// The routines of the form are declared in U_eDoc.h; these are free of it.
+// The managers' printing of auxiliary documents: the requests the document server takes for
+// printing and for PDF files, and the conference reports of the documents it cannot render,
+// free of either manager's form.
 #include <QString>
 
 #include <functional>
@@ -9,7 +9,6 @@
 
 class TQuery;
 class TppReport;
-class TF_eDoc;
 class TComponent;
 class TForm;
 namespace rpt {
@@ -54,18 +53,15 @@ bool verificaSelecaoImpressao(TQuery& selecao);
 void setarSituacaoNotaImpressa(double id_nota_fiscal);
 // After the first number is confirmed, each invoice through its category's stored layout
 // (sources "RBpp_NotaFiscal" and "RBpp_ItemNota") on an 18 by 18 cm page; a category without
-// layout stops there, the invoices printed before staying A.
-void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao);
-// The same for any manager: `reselecionar` marks the selection again at the end; the user's
-// preferred printer, when set, prints the forms.
+// layout stops there, the invoices printed before staying A. `reselecionar` marks the selection
+// again at the end; the user's preferred printer, when set, prints the forms.
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
                              const QString& impressora = QString());
 
-// The conference DACTE step of the form's CT-e preview: `DacteConferencia` over the CT-e of
+// The conference DACTE step of a manager's CT-e preview: `DacteConferencia` over the CT-e of
 // key 5, then `ppRCT` over the manual ones of key 25; the page label reads "1/" + the headers
-// printed since the preview began.
-std::function<void()> NovaDacteConferencia(TF_eDoc& f);
-// The same for any manager: `habilitar` turns its buttons off while a preview is open.
+// printed since the preview began. `habilitar` turns the manager's buttons off while a preview
+// is open.
 std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(bool)> habilitar);
 
 // The company's logo into the report's image `nome` at its first print only (its tag marks it);

@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
-#include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -142,10 +141,6 @@ std::function<void()> NovaDacteConferencia(TComponent* dono, std::function<void(
     if (!*estado) *estado = std::make_unique<DacteConferencia>();
     (*estado)->Mostrar(dono, habilitar);
   };
-}
-
-std::function<void()> NovaDacteConferencia(TF_eDoc& f) {
-  return NovaDacteConferencia(&f, [&f](bool h) { f.habilitaBotoes(h, false); });
 }
 
 }  // namespace edocimp

@@ -4,9 +4,8 @@
 
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_control/impressao/SQL_NotaFiscalImpressao.h"
-#include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
-#include "module/edoc_server/U_eDoc_p.h"
+#include "module/edoc_control/U_eDocComum.h"
 #include "module/framework/U_Preview.h"
 #include "platform/data/DBTables.h"
 #include "platform/report/DataSetRowSource.h"
@@ -57,10 +56,6 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal) {
   } catch (const Exception& e) {
     throw Exception(QStringLiteral("Problemas ao setar a situação da Nota para Impressa! \r") + e.Message());
   }
-}
-
-void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
-  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); });
 }
 
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,

@@ -1501,9 +1501,7 @@ TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRe
     // An NF-e issued in EPEC is transmitted again, as a lot of one.
     Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = 4, numero_recibo = null where id_nota_fiscal = 9012");
     f.RichProgresso->Lines()->Clear();
-    f.TransmitirLoteNFe = nullptr;  // without the send
-    f.resolverNFeFacade(seleciona({9012}));
-    EXPECT_EQ(f.RichProgresso->Lines()->ToQStringList().last(), "Função ainda não instalada.");
+    ASSERT_TRUE(f.TransmitirLoteNFe);  // the form's own send
     std::vector<double> transmitidas;
     f.TransmitirLoteNFe = [&](double id) { transmitidas.push_back(id); };
     f.resolverNFeFacade(seleciona({9012}));

@@ -829,9 +829,9 @@ TEST_F(ManagerTest, ReclassificationWebhookOnlyForARomaneioSoldFromEntryStockWit
     }
     return QString();
   };
-  // Start-up installs the integrations' webhook; without it the manager keeps its red line.
+  // Start-up installs the integrations' webhook; taken out, a due post names the missing hook.
   RegistrarReclassificacaoWebhook(nullptr);
-  EXPECT_EQ(erro("1"), QString::fromUtf8("Erro ao comunicar com o WebHooks \rFunção ainda não instalada."));
+  EXPECT_EQ(erro("1"), QString::fromUtf8("Erro ao comunicar com o WebHooks \rGancho não instalado: TPostReclassificacao"));
   RegistrarReclassificacaoWebhook([&] {
     auto w = std::make_unique<WebhookFalso>();
     w->resposta = resposta;

@@ -320,7 +320,7 @@ TEST_F(PosLoteTest, ExpeditionFilesGoThroughTheCustomersLayout) {
       {"customer does not want it", "update tavro_fin.cliente set enviar_arquivo_expedicao_email = 0", true, {}, 0},
       {"sender not installed", "", false,
        {"Configurando Layout Da Expedição para envio de email...", "Carregando parâmetros...",
-        "Arquivo da expedição por e-mail: Função ainda não instalada."},
+        "Arquivo da expedição por e-mail: Gancho não instalado: IArquivoLayoutExpedicao"},
        0},
   };
   Ordem([&](TF_eDoc& f) {
