@@ -24,9 +24,9 @@ namespace {
 using sqlengine::Value;
 
 // The 44 digits with their check digit (modulus 11, weights 2 to 9 from the right).
-std::string chaveAcesso(const std::string& cnpj, int numero, int forma) {
+std::string chaveAcesso(const std::string& cnpj, int numero, int forma, const char* modelo = "55") {
   char corpo[64];
-  std::snprintf(corpo, sizeof corpo, "352501%s55001%09d%d%08d", cnpj.c_str(), numero, forma, 10000000 + numero);
+  std::snprintf(corpo, sizeof corpo, "352501%s%s001%09d%d%08d", cnpj.c_str(), modelo, numero, forma, 10000000 + numero);
   const std::string k(corpo);
   int soma = 0, peso = 2;
   for (auto it = k.rbegin(); it != k.rend(); ++it) {
@@ -143,8 +143,7 @@ void nativeCancellation(Context& c) {
     ++numero;
     const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
     const int64_t cupom = proximaFaixaComponentes(c, "tavro_pdv.cupom", "id_cupom");
-    std::string chave = chaveAcesso(cnpj, numero, 1);
-    chave.replace(20, 2, "65");
+    const std::string chave = chaveAcesso(cnpj, numero, 1, "65");
     c.db.execute("insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
                  "select nvl(max(id_modelo_documento_efd), 0) + 1, '65', 'NOTA FISCAL DE CONSUMIDOR ELETRÔNICA' "
                  "from tavro_fis.modelo_documento_efd where not exists (select 1 from tavro_fis.modelo_documento_efd "
