@@ -144,7 +144,7 @@ TJSONValue TextoRavexCadastros(const TQuery& q, const char* nome) { return TJSON
 TJSONValue Ponto(const TQuery& q, const char* nome) { return TJSONValue::String(monitoramento::Decimal(CampoRavexCadastros(q, nome))); }
 TJSONValue DataRavexCadastros(const TQuery& q, const char* nome) {
   return Nulo(q, nome) ? TJSONValue::Null()
-                       : TJSONValue::String(monitoramento::Iso8601(q.FieldByName(QString::fromLatin1(nome))->AsDateTime()));
+                       : TJSONValue::String(monitoramento::Iso8601Utc(q.FieldByName(QString::fromLatin1(nome))->AsDateTime()));
 }
 
 void GravaRavexCadastros(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }

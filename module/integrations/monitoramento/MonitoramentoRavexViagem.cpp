@@ -148,7 +148,8 @@ TJSONValue PontoRavexViagem(const TQuery& q, const char* nome) {
 TJSONValue TextoRavexViagem(const TQuery& q, const char* nome) { return TJSONValue::String(CampoRavexViagem(q, nome)); }
 
 using monitoramento::Iso8601;
-QString Iso(TDateTime t) { return Iso8601(t); }
+// Ravex takes the true instant in UTC.
+QString Iso(TDateTime t) { return monitoramento::Iso8601Utc(t); }
 
 void GravaRavexViagem(const char* sql, const QString& valor, double chave) { monitoramento::GravaCodigo(QString::fromLatin1(sql), valor, chave); }
 

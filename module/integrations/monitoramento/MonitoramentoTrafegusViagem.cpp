@@ -166,6 +166,13 @@ QString monitoramento::Iso8601(TDateTime t) {
   return texto + (desvio < 0 ? u'-' : u'+') + QStringLiteral("%1:%2").arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
+QString monitoramento::Iso8601Utc(TDateTime t) {
+  int a, m, d, h, n, sg, ms;
+  DecodeDateTime(t, a, m, d, h, n, sg, ms);
+  return QDateTime(QDate(a, m, d), QTime(h, n, sg, ms), Qt::LocalTime).toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) +
+         u'Z';
+}
+
 namespace {
 using monitoramento::Iso8601;
 

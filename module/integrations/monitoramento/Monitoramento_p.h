@@ -36,6 +36,8 @@ QString SemToken(const QString& texto, const QString& token);
 // The JSON writer's ISO 8601 form: local time with milliseconds and the workstation's UTC
 // offset ("Z" when none).
 QString Iso8601(TDateTime t);
+// The same instant in UTC with "Z", the form Ravex takes.
+QString Iso8601Utc(TDateTime t);
 
 // The queries of the Ravex trip (MonitoramentoRavexViagem.cpp).
 extern const char* const kViagemFaturada;
