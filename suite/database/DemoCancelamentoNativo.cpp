@@ -32,6 +32,8 @@ void nativeCancellation(Context& c) {
   const auto chaveAcesso = [&](int numero, int forma, double emissao, const char* modelo = "55") {
     return accessKey(c, company, emissao, 1, numero, 10000000 + numero, modelo, forma);
   };
+  // Drawn and set aside: the CNPJs drawn after it, which other demo areas' texts name, stay theirs.
+  (void)c.newCnpj();
   auto cgc = c.db.query("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = " + std::to_string(company));
   cgc->next();
   const std::string cnpj = cgc->value(0).asText();
