@@ -58,7 +58,7 @@ public:
   // Documents emitted more than `dias` before are refused (228); 0, the default, sets no limit.
   void SetAtrasoEmissao(long long dias);
   // Events of a key it never authorised (217), of another issuer (574) or state (250) refused, and
-  // the manifests' business rules applied; off by default.
+  // the manifests' business rules applied; on by default.
   void SetBaseEstrita(bool estrita);
   // The registration time written in the events a consultation brings (empty: now).
   void SetDataEvento(std::string texto);

@@ -26,7 +26,7 @@ std::string numeroDe(const std::string& chave) { return chave.size() == 44 ? cha
 
 namespace {
 std::atomic<qint64> atrasoEmissao{0};
-std::atomic<bool> baseEstrita{false};
+std::atomic<bool> baseEstrita{true};
 }  // namespace
 
 bool BaseEstrita() { return baseEstrita; }

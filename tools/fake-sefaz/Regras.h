@@ -36,8 +36,7 @@ qint64 AtrasoEmissao();
 void SetAtrasoEmissao(qint64 dias);
 
 // Whether events and manifests answer to the base's rules too: an event of a key never authorised
-// (217), of another issuer (574) or state (250), and the manifest's business rules. Off by default
-// until the demo's documents are all ones the authority could have authorised;
+// (217), of another issuer (574) or state (250), and the manifest's business rules. On by default;
 // `Autoridade::SetBaseEstrita` sets it.
 bool BaseEstrita();
 void SetBaseEstrita(bool estrita);

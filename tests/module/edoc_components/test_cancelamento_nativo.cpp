@@ -35,6 +35,7 @@ protected:
   void SetUp() override {
     NativoBase::SetUp();
     Exec("update tavro_fis.empresa set cgc = '69.260.154/0001-19' where codigo_empresa = 2");
+    ConhecerAutorizadas();
   }
   int IdDe(const char* destinatario) {
     return Scalar(std::string("select id_nota_fiscal from tavro_nfe.nota_fiscal where nome_dest = '") + destinatario + "'").asInt();
@@ -407,14 +408,6 @@ protected:
                                    .asText()),
         QStringLiteral("empresa-A1"));
     return p;
-  }
-  void SetUp() override {
-    NativoBase::SetUp();
-    sefaz->SetBaseEstrita(true);
-  }
-  void TearDown() override {
-    sefaz->SetBaseEstrita(false);
-    NativoBase::TearDown();
   }
   int IdDe(const char* destinatario) {
     return Scalar(std::string("select id_nota_fiscal from tavro_nfe.nota_fiscal where nome_dest = '") + destinatario + "'").asInt();

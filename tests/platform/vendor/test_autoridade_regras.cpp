@@ -56,7 +56,6 @@ struct Cenario {
   vendor::TComponenteMDFe mdfe;
 
   Cenario() {
-    sefaz.SetBaseEstrita(true);
     sefaz.SetAtrasoEmissao(fakesefaz::kAtrasoEmissaoDias);
     const QString ini = QDir(dir.path()).filePath(QStringLiteral("config.ini"));
     QFile f(ini);
@@ -74,7 +73,6 @@ struct Cenario {
     }
   }
   ~Cenario() {
-    sefaz.SetBaseEstrita(false);
     sefaz.SetAtrasoEmissao(0);
   }
 
