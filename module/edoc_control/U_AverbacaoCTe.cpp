@@ -127,7 +127,17 @@ void ProcessarAverbacaoCTe(TDataSet& query, const std::function<void(const QStri
     const bool cancelamento = TextoAverbacao(query, "SITUACAO") == QLatin1String("C");
     const QString palavra = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
     const double id = query.FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
-    const TXMLAverbacao r = AverbarCTe(cancelamento ? 1 : 0, id);
+    TXMLAverbacao r;
+    try {
+      r = AverbarCTe(cancelamento ? 1 : 0, id);
+    } catch (const ESemDocumentoAverbacao& e) {
+      // Nothing was sent and nothing is stored: the CT-e keeps its registration.
+      exibirLog(QString(), clRed);
+      exibirLog(QStringLiteral("Averbação Seguro. CTe ") + TextoAverbacao(query, "NUMERO_DOCUMENTO") + QStringLiteral(". Erro: ") +
+                    e.Message(),
+                clRed);
+      continue;
+    }
     switch (r.tipoRetorno) {
       case TTipoRetorno::trAverbado:
         exibirLog(QString(), clGreen);

@@ -112,7 +112,18 @@ TXMLAverbacao AverbarCTe(int pOperacao, double pIdCTe) {
     r.tipoRetorno = e.retorno == -1 ? TTipoRetorno::trNaoPossuiSeguradora : TTipoRetorno::trNaoUtilizaWebService;
     return r;
   }
+  const QString documento = pOperacao == 1 ? e.xmlCteCancel : e.xmlCte;
+  // The insurer registers a CT-e or its cancellation event; anything else is never sent.
+  pugi::xml_document d;
+  const QByteArray b = documento.trimmed().toUtf8();
+  const QString raiz = !b.isEmpty() && d.load_buffer(b.constData(), std::size_t(b.size())) && d.document_element()
+                           ? QString::fromUtf8(d.document_element().name()).section(u':', -1)
+                           : QString();
+  static const QStringList aceitas = {QStringLiteral("cteProc"), QStringLiteral("CTe"), QStringLiteral("procEventoCTe")};
+  if (!aceitas.contains(raiz))
+    throw ESemDocumentoAverbacao(pOperacao == 1 ? QStringLiteral("CTe sem o XML do cancelamento: nada foi enviado à seguradora.")
+                                                : QStringLiteral("CTe sem o XML autorizado: nada foi enviado à seguradora."));
   auto proxy = GetATMWebSvrPortType(false, QString(), nullptr);
-  const QString resposta = proxy->averbaCTe20(e.usuario, e.senha, e.codAtm, pOperacao == 1 ? e.xmlCteCancel : e.xmlCte);
+  const QString resposta = proxy->averbaCTe20(e.usuario, e.senha, e.codAtm, documento);
   return LerRetornoAverbacao(resposta);
 }

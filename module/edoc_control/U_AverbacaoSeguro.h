@@ -5,6 +5,8 @@
 // are raised for the caller.
 #include <QString>
 
+#include "platform/rtl/SysUtils.h"
+
 // What is sent. retorno: 1 a row with the web service, 0 a row without it, -1 no row.
 struct TEnvioAverbacao {
   bool utilizaWebService = false;
@@ -28,5 +30,12 @@ TEnvioAverbacao CarregarDadosAverbacao(double pIdCTe);
 // Free of the database: raises on a text that is no XML or whose root has none of AVERBADO,
 // TESTE and ERRO.
 TXMLAverbacao LerRetornoAverbacao(const QString& retorno);
-// pOperacao 0 registers, 1 cancels.
+// A CT-e whose document to register (its XML, or its cancellation's) is missing or is no CT-e XML:
+// nothing is sent to the insurer.
+class ESemDocumentoAverbacao : public Exception {
+public:
+  using Exception::Exception;
+};
+// pOperacao 0 registers, 1 cancels; raises ESemDocumentoAverbacao before sending a request
+// without its document.
 TXMLAverbacao AverbarCTe(int pOperacao, double pIdCTe);

@@ -56,7 +56,9 @@ double dateOf(int year, int month, int day);
 // The access key of a company's own NF-e (model 55, normal emission) from the document's
 // data: the state of the company's town, the year and month of its emission, the CNPJ, series,
 // number and code, and the check digit.
-std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code);
+// The key of a company's document (model 55 and emission type 1 unless told) emitted on `emitted`.
+std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code,
+                      const char* model = "55", int emissionType = 1);
 // A resource of the integration console's API `api` (its path updated when it exists).
 void consoleResource(Context& c, const char* api, const char* nome, const char* caminho);
 

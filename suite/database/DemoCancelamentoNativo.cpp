@@ -23,25 +23,26 @@ int64_t proximaFaixaComponentes(Context& c, const std::string& tabela, const std
 namespace {
 using sqlengine::Value;
 
-// The 44 digits with their check digit (modulus 11, weights 2 to 9 from the right).
-std::string chaveAcesso(const std::string& cnpj, int numero, int forma) {
-  char corpo[64];
-  std::snprintf(corpo, sizeof corpo, "352501%s55001%09d%d%08d", cnpj.c_str(), numero, forma, 10000000 + numero);
-  const std::string k(corpo);
-  int soma = 0, peso = 2;
-  for (auto it = k.rbegin(); it != k.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int resto = soma % 11;
-  return k + std::to_string(resto < 2 ? 0 : 11 - resto);
-}
 }  // namespace
 
 void nativeCancellation(Context& c) {
   if (c.companies.size() < 2) return;
   const int company = c.companies[1];
-  const std::string cnpj = c.newCnpj();
+  // The company's own keys: its state, CNPJ and the month of each document's emission.
+  const auto chaveAcesso = [&](int numero, int forma, double emissao, const char* modelo = "55") {
+    return accessKey(c, company, emissao, 1, numero, 10000000 + numero, modelo, forma);
+  };
+  // Drawn and set aside: the CNPJs drawn after it, which other demo areas' texts name, stay theirs.
+  (void)c.newCnpj();
+  auto cgc = c.db.query("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = " + std::to_string(company));
+  cgc->next();
+  const std::string cnpj = cgc->value(0).asText();
+  cgc.reset();
+  // An authorisation protocol of the key's state and year.
+  const auto protocolo = [](const std::string& chave, int numero) {
+    const std::string n = std::to_string(numero);
+    return "1" + chave.substr(0, 4) + std::string(10 - n.size(), '0') + n;
+  };
   const struct {
     const char* destinatario;
     int forma;
@@ -68,8 +69,8 @@ void nativeCancellation(Context& c) {
                                        {"especie", Value::text("NFe")},
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
-                                       {"chave_acesso", Value::text(chaveAcesso(cnpj, numero, n.forma))},
-                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"chave_acesso", Value::text(chaveAcesso(numero, n.forma, c.today - 1))},
+                                       {"numero_protocolo", Value::text(protocolo(chaveAcesso(numero, n.forma, c.today - 1), numero))},
                                        {"data_emissao", Value::date(c.today - 1)},
                                        {"data_saida_entrada", Value::date(c.today - 1)},
                                        {"nome_dest", Value::text(n.destinatario)},
@@ -143,8 +144,7 @@ void nativeCancellation(Context& c) {
     ++numero;
     const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
     const int64_t cupom = proximaFaixaComponentes(c, "tavro_pdv.cupom", "id_cupom");
-    std::string chave = chaveAcesso(cnpj, numero, 1);
-    chave.replace(20, 2, "65");
+    const std::string chave = chaveAcesso(numero, 1, c.today, "65");
     c.db.execute("insert into tavro_fis.modelo_documento_efd (id_modelo_documento_efd, codigo, descricao) "
                  "select nvl(max(id_modelo_documento_efd), 0) + 1, '65', 'NOTA FISCAL DE CONSUMIDOR ELETRÔNICA' "
                  "from tavro_fis.modelo_documento_efd where not exists (select 1 from tavro_fis.modelo_documento_efd "
@@ -179,7 +179,7 @@ void nativeCancellation(Context& c) {
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
                                        {"chave_acesso", Value::text(chave)},
-                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"numero_protocolo", Value::text(protocolo(chave, numero))},
                                        {"data_emissao", Value::date(c.today)},
                                        {"nome_dest", Value::text("Cancela Consumidor Final")},
                                        {"valor_total", Value::number(59.9)},
@@ -226,8 +226,8 @@ void nativeCancellation(Context& c) {
                                        {"especie", Value::text("NFe")},
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
-                                       {"chave_acesso", Value::text(chaveAcesso(cnpj, numero, 1))},
-                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"chave_acesso", Value::text(chaveAcesso(numero, 1, c.today - 5))},
+                                       {"numero_protocolo", Value::text(protocolo(chaveAcesso(numero, 1, c.today - 5), numero))},
                                        {"data_emissao", Value::date(c.today - 5)},
                                        {"nome_dest", Value::text(o == 0 ? "Cancela Ordem Sigsif" : "Cancela Ordem Guia")},
                                        {"valor_total", Value::number(48000.0 + numero)},
@@ -273,7 +273,7 @@ void nativeCancellation(Context& c) {
     origem.reset();
     ++numero;
     const int64_t id = proximaFaixaComponentes(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal");
-    const std::string chave = chaveAcesso(cnpj, numero, 1);
+    const std::string chave = chaveAcesso(numero, 1, c.today - 1);
     const int64_t entrada = copiaCompra(c, modelo, "M", numero);
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
                                        {"codigo_empresa", Value::integer(company)},
@@ -282,7 +282,7 @@ void nativeCancellation(Context& c) {
                                        {"serie", Value::text("1")},
                                        {"numero_documento", Value::integer(numero)},
                                        {"chave_acesso", Value::text(chave)},
-                                       {"numero_protocolo", Value::text("13525000000" + std::to_string(numero))},
+                                       {"numero_protocolo", Value::text(protocolo(chave, numero))},
                                        {"data_emissao", Value::date(c.today - 1)},
                                        {"data_saida_entrada", Value::date(c.today - 1)},
                                        {"nome_dest", Value::text("Cancela Entrada Propria Ltda")},

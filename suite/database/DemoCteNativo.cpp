@@ -98,8 +98,38 @@ void cteNativo(Context& c) {
   c.db.execute("update tavro_fis.categoria_cte set documento_manual = 1 where id_categoria_cte = " + id(2));
   copia(9, 7309, "situacao = 'A', id_categoria_cte = " + id(1) + ", numero_protocolo = '135260000000731'");
   copia(10, 7310, "id_categoria_cte = " + id(2));
-  // Cancelled, its registration's cancellation pending (it was registered once).
+  // Cancelled, its registration's cancellation pending (it was registered once): its key, its
+  // protocols and the cancellation event the insurer is sent.
   copia(11, 7311, "situacao = 'C'");
+  {
+    auto e = c.db.query("select codigo_empresa, data_emissao from tavro_fis.cte where id_cte = " + id(11));
+    e->next();
+    const int empresa = int(e->value(0).asInt());
+    const double emissao = e->value(1).isNull() ? c.today - 3 : e->value(1).asDouble();
+    e.reset();
+    const std::string chave = accessKey(c, empresa, emissao, 1, 7311, 7311, "57");
+    const std::string cnpj = chave.substr(6, 14), orgao = chave.substr(0, 2);
+    const std::string evento =
+        "<procEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><eventoCTe versao=\"4.00\"><infEvento Id=\"ID110111" +
+        chave + "001\"><cOrgao>" + orgao + "</cOrgao><tpAmb>2</tpAmb><CNPJ>" + cnpj + "</CNPJ><chCTe>" + chave +
+        "</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"4.00\"><evCancCTe>"
+        "<descEvento>Cancelamento</descEvento><nProt>143260000007311</nProt><xJust>Viagem cancelada pelo tomador</xJust>"
+        "</evCancCTe></detEvento></infEvento></eventoCTe><retEventoCTe versao=\"4.00\"><infEvento><tpAmb>2</tpAmb>"
+        "<cOrgao>" + orgao + "</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a CT-e</xMotivo><chCTe>" + chave +
+        "</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><nProt>143260000017311</nProt></infEvento>"
+        "</retEventoCTe></procEventoCTe>";
+    sqlengine::Binds k;
+    k.set("CHAVE", Value::text(chave));
+    k.set("XML", Value::text(evento));
+    c.db.execute("update tavro_fis.cte set chave_acesso = :CHAVE, numero_protocolo = '143260000007311', "
+                 "numero_protocolo_cancelamento = '143260000017311', xml_cancelamento = :XML where id_cte = " + id(11),
+                 k);
+  }
+  // Authorised and registered once, its XML not kept: the insurance run sends nothing for it.
+  copia(20, 7320, "situacao = 'A', numero_protocolo = '143260000007320'");
+  c.db.execute("insert into tavro_fis.cte_seguro (id_cte_seguro, id_cte, responsavel_seguro, id_seguradora, numero_apolice, "
+               "numero_averbacao, valor_carga, situacao_averbacao) values "
+               "(tavro_fis.sq_cte_seguro.nextval, " + id(20) + ", 4, " + id(1) + ", 'AP-778812', '0651310260007320', 98000, 'P')");
   c.db.execute("insert into tavro_fis.cte_seguro (id_cte_seguro, id_cte, responsavel_seguro, id_seguradora, numero_apolice, "
                "numero_averbacao, valor_carga, situacao_averbacao, xml_retorno_averbacao) values "
                "(tavro_fis.sq_cte_seguro.nextval, " + id(11) + ", 4, " + id(1) + ", 'AP-778812', '0651310260007311', 98000, "

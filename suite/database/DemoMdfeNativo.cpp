@@ -87,7 +87,8 @@ void mdfeNativo(Context& c) {
               {"situacao_fechamento", txt("F")},
               {"modelo_codigo_documento", txt("58")},
               {"tipo_ambiente", whole(2)},
-              {"tipo_emitente", whole(1)},
+              // The company carries its own goods: an issuer of type 1 (transport service) lists no NF-e.
+              {"tipo_emitente", whole(2)},
               {"tipo_transportador", txt("ETC")},
               {"modalidade_transporte", whole(1)},
               {"data_emissao", Value::date(emitido + (8 + m) / 24.0)},
@@ -164,8 +165,7 @@ void mdfeNativo(Context& c) {
                                         {"id_cte", cteViagem ? whole(cteViagem) : nada()},
                                         {"chave_acesso", txt(chaveCte)},
                                         {"municipio_descarregamento_id", whole(ribeirao)}});
-  c.insert("tavro_fis.mdfe_uf_percurso",
-           {{"id_mdfe_uf_percurso", proximo(c, "tavro_fis.sq_mdfe_uf_percurso")}, {"id_mdfe", lista}, {"uf", txt("SP")}});
+  // Loaded and unloaded in SP: no state of passage (the start and end states are never one).
   for (const char* lacre : {"LC-7401", "LC-7402"})
     c.insert("tavro_fis.mdfe_lacre",
              {{"id_mdfe_lacre", proximo(c, "tavro_fis.sq_mdfe_lacre")}, {"id_mdfe", lista}, {"numero_lacre", txt(lacre)}});

@@ -473,15 +473,16 @@ void notasTx2Componentes(Context& c) {
 }
 }  // namespace
 
-std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code) {
+std::string accessKey(Context& c, int company, double emitted, int series, int64_t number, int64_t code, const char* model,
+                      int emissionType) {
   sqlengine::Binds b;
   b.set("EMISSAO", Value::date(emitted));
   auto cur = c.db.query("select substr(to_char(ci.codigo_ibge), 1, 2), to_char(:emissao, 'yymm'), tavro.so_numero(e.cgc) "
                         "from tavro_fis.empresa e, tavro_fin.cidade ci where ci.id_cidade = e.id_cidade and "
                         "e.codigo_empresa = " + std::to_string(company), b);
   if (!cur->next()) return {};
-  const std::string k = cur->value(0).asText() + cur->value(1).asText() + cur->value(2).asText() + "55" +
-                        zeros(series, 3) + zeros(number, 9) + "1" + zeros(code, 8);
+  const std::string k = cur->value(0).asText() + cur->value(1).asText() + cur->value(2).asText() + model +
+                        zeros(series, 3) + zeros(number, 9) + std::to_string(emissionType) + zeros(code, 8);
   // Modulo 11, weights 2 to 9 from the right.
   int soma = 0, peso = 2;
   for (auto it = k.rbegin(); it != k.rend(); ++it) {

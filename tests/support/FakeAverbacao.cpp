@@ -28,6 +28,17 @@ std::string Elemento(const std::string& xml, const std::string& nome) {
   return b == std::string::npos ? std::string() : xml.substr(a + abre.size(), b - a - abre.size());
 }
 
+// A CT-e or MDF-e, authorised or as its event: what the insurer registers.
+bool DocumentoAverbavel(const std::string& xml) {
+  pugi::xml_document d;
+  if (xml.empty() || !d.load_buffer(xml.data(), xml.size())) return false;
+  static const char* const raizes[] = {"cteProc", "CTe", "procEventoCTe", "mdfeProc", "MDFe", "procEventoMDFe"};
+  const std::string raiz = Local(d.document_element().name());
+  for (const char* r : raizes)
+    if (raiz == r) return true;
+  return false;
+}
+
 std::string Chave(const std::string& xml) {
   std::string c = Elemento(xml, "chCTe");
   if (c.empty()) {
@@ -122,6 +133,17 @@ struct FakeAverbacao::Impl {
     if (r.modo == M::Lixo) {
       resposta.corpo = "<html><body>Serviço indisponível</body>";
       resposta.status = 200;
+      return resposta;
+    }
+    // No document, or one that is no CT-e or MDF-e XML, is the insurer's error, whatever the script.
+    if (!DocumentoAverbavel(c.xml)) {
+      resposta.corpo = std::string(kEnvelope) +
+                       "<NS1:averbaCTe20Response xmlns:NS1=\"urn:ATMWebSvr\" "
+                       "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><return xsi:type=\"xsd:string\">" +
+                       Latin1(Escapar("<Resposta><ERRO><ERRODETALHE><CODIGO>" + std::string(kCodigoSemDocumento) +
+                                      "</CODIGO><DESCCOMPLETA>" + kTextoSemDocumento +
+                                      "</DESCCOMPLETA></ERRODETALHE></ERRO></Resposta>")) +
+                       "</return></NS1:averbaCTe20Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
       return resposta;
     }
     const std::string cancelamento = c.xml.find("procEventoCTe") != std::string::npos ? "1" : "0";

@@ -4,7 +4,8 @@
 // the operation's namespace and the charset, records each call (the password only as whether it
 // matched) and answers from its script: AVERBADO, TESTE, ERRO, ERRO with code 001 and a protocol,
 // a SOAP Fault, a body that is not XML, a delay or a dropped connection. The protocol of a CT-e
-// is the same for its registration and its cancellation ("ATM" and the key's last 12 digits).
+// is the same for its registration and its cancellation ("ATM" and the key's last 12 digits). A
+// request without a document, or whose document is no CT-e or MDF-e XML, gets the insurer's ERRO.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "support/FakeEdocServer.h"
 
 namespace tavrotest {
+
+// The insurer's error for a request without a document or with one that is no CT-e or MDF-e XML.
+inline constexpr const char* kCodigoSemDocumento = "002";
+inline constexpr const char* kTextoSemDocumento = "XML do documento não informado ou inválido";
 
 struct RoteiroAverbacao {
   enum class Modo { Averbado, Teste, Erro, Erro001, Falha, Lixo, Derrubar };

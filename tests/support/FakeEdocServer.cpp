@@ -476,7 +476,9 @@ struct FakeEdocServer::Impl {
       return true;
     }
     if (p.metodo == "POST" && acao == "inutiliza") {
-      corpo = std::to_string(135260000000000LL + ++protocolos) + "|102|Inutilizacao de numero homologado";
+      // Protocol, code and motive; the NF-e dialog shows what follows the motive's comma.
+      corpo = std::to_string(135260000000000LL + ++protocolos) + "|102|Inutilizacao de numero homologado, Faixa " +
+              Parametro(p.campos, "NFIni") + " a " + Parametro(p.campos, "NFFin") + " inutilizada";
       return true;
     }
     if (p.metodo == "GET" && acao == "xml") {

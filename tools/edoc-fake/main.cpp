@@ -26,24 +26,18 @@
 #include "support/FakeEdocServer.h"
 #include "support/FakeNFSe.h"
 #include "support/FakeSat.h"
+#include "support/ServidorDemo.h"
 
 namespace {
 
 volatile std::sig_atomic_t parar = 0;
-
-std::string DaquiA(int dias) {
-  const std::time_t t = std::time(nullptr) + std::time_t(dias) * 86400;
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%d/%m/%Y 23:59:59", std::localtime(&t));
-  return buf;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int porta = 8118;
   bool https = false;
-  std::string modo = "NORMAL", vencimento = DaquiA(120);
+  std::string modo = "NORMAL", vencimento;
   std::vector<std::array<std::string, 3>> extras;
   bool livro = true;
   int portaAverbacao = 0, portaSat = 0;
@@ -77,35 +71,9 @@ int main(int argc, char** argv) {
     }
   }
   tavrotest::FakeEdocServer servidor(https, porta);
-  for (const char* tipo : {"nfe", "cte", "mdfe", "nfse", "nfce"}) {
-    const std::string base = std::string("/ManagerAPIWeb/") + tipo + "/modo";
-    servidor.Responder("GET", base + "?GETVENCIMENTOCERTIFICADO", {vencimento});
-    servidor.Responder("GET", base + "?getconfig", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
-    servidor.Responder("GET", base + "?GetConfig=1", {"ModoOperacao=" + modo + "\r\nNumeroAutomatico=0\r\n"});
-    servidor.Responder("GET", base + "?Modo=", {"OK|Modo de emissão alterado no Manager eDoc"});
-    servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/status",
-                       {"AMBIENTE=2|Homologação\r\nMODOATUAL=" + modo +
-                        "\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n"});
-  }
-  // The NF-e, NFC-e, CT-e and MDF-e are the book's.
-  // The events of an NF-e: a correction letter and its registration, one record every other line.
-  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",
-                     {"101|2026-01-12 09:15:00|Carta de Correção|135260000101010|135|Evento registrado e vinculado a "
-                      "NF-e|<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n\r\n"
-                      "102|2026-01-13 14:40:00|Ciência da Operação|135260000101020|135|Evento registrado|"
-                      "<![CDATA[<procEventoNFe versao=\"1.00\"/>]]>\r\n"});
-  servidor.Livro(livro);
+  tavrotest::ConfigurarServidorDemo(servidor, {modo, vencimento, livro, destino});
   // The NFS-e book: --responder POST /ManagerAPIWeb/nfse/envia "EspdManNFSeJaExiste ... rps(12) ... série(1)" answers that.
   tavrotest::LivroNFSe nfse(servidor);
-  servidor.DestinoDosLotes(destino);
-  if (!livro) {
-    // Without the book a lot is taken and never settled: "Resolve" fails and sends it back to typing.
-    for (const char* tipo : {"nfe", "nfce", "cte", "mdfe"}) {
-      servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/consulta", {"Nenhum registro encontrado"});
-      for (const char* acao : {"envia", "descarta"})
-        servidor.Responder("POST", std::string("/ManagerAPIWeb/") + tipo + "/" + acao, {"OK"});
-    }
-  }
   for (const auto& e : extras) servidor.Responder(e[0], e[1], {e[2]});
   std::unique_ptr<tavrotest::FakeEdocServer> peerAverbacao;
   std::unique_ptr<tavrotest::FakeAverbacao> averbacao;

@@ -1,4 +1,5 @@
 #include "Comum.h"
+#include "Regras.h"
 
 #include <QDateTime>
 #include <QString>
@@ -6,9 +7,7 @@
 
 namespace fakesefaz {
 
-std::string agora() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00";
-}
+std::string agora() { return AgoraBrasilia(); }
 
 namespace {
 struct Escritor : pugi::xml_writer {

@@ -19,6 +19,7 @@
 #include "EsquemaFakeDFe.h"
 #include "FakeSefazCTe.h"
 #include "FakeSefazMDFe.h"
+#include "Regras.h"
 
 namespace fakesefaz {
 
@@ -50,6 +51,20 @@ std::string motivo(const std::string& c) {
       {"128", "Lote de Evento Processado"},
       {"135", "Evento registrado e vinculado a NF-e"},
       {"204", "Rejeicao: Duplicidade de NF-e"},
+      {"228", "Rejeicao: Data de Emissao muito atrasada"},
+      {"236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
+      {"250", "Rejeicao: UF diverge da UF autorizadora"},
+      {"420", "Rejeicao: Cancelamento para NF-e ja cancelada"},
+      {"501", "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"},
+      {"502", "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
+      {"539", "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso"},
+      {"572", "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao dos campos (\"ID\" + tpEvento + chNFe + nSeqEvento)"},
+      {"573", "Rejeicao: Duplicidade de evento"},
+      {"574", "Rejeicao: O autor do evento diverge do emissor da NF-e"},
+      {"577", "Rejeicao: A data do evento nao pode ser menor que a data de emissao da NF-e"},
+      {"578", "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
+      {"613", "Rejeicao: Chave de Acesso difere da existente em BD"},
+      {"703", "Rejeicao: Data-Hora de Emissao posterior ao horario de recebimento"},
       {"213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
       {"215", "Rejeicao: Falha no schema XML"},
       {"217", "Rejeicao: NF-e nao consta na base de dados da SEFAZ"},
@@ -86,6 +101,18 @@ std::string falha(const std::string& razao) {
          razao + "</soap:Text></soap:Reason></soap:Fault></soap:Body></soap:Envelope>";
 }
 
+// The rules an NF-e's own fields answer to: its key and its emission date.
+std::string RegrasDaNFe(const pugi::xml_node& inf) {
+  const pugi::xml_node ide = inf.child("ide"), emi = inf.child("emit");
+  const std::string id = inf.attribute("Id").value();
+  const std::string cnpj = emi.child("CNPJ") ? emi.child_value("CNPJ") : emi.child_value("CPF");
+  return RegrasDoDocumento(id.size() > 3 ? id.substr(3) : id,
+                           {ide.child_value("cUF"), ide.child_value("dhEmi"), cnpj, ide.child_value("mod"),
+                            ide.child_value("serie"), ide.child_value("nNF"), ide.child_value("tpEmis"),
+                            ide.child_value("cNF"), ide.child_value("cDV")},
+                           "703");
+}
+
 }  // namespace
 
 struct Autoridade::Interno {
@@ -96,8 +123,8 @@ struct Autoridade::Interno {
   mutable std::mutex m;
   std::map<std::string, std::deque<std::string>> roteiro;
   std::vector<Chamada> chamadas;
-  std::set<std::string> autorizadas;
-  std::set<std::string> canceladas;  // keys whose cancellation event was registered
+  Livro livro;  // every NF-e authorised, with its protocol and events
+  std::map<std::string, std::string> cancelamentosRoteirados;  // key -> protocol of a scripted 101
   std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
   long long protocolo = 135000000000000;
   std::string dataEvento;
@@ -114,18 +141,24 @@ struct Autoridade::Interno {
   }
 
   std::string protNFe(const std::string& chave, const std::string& cStat) {
-    std::string prot;
-    if (cStat == "100" || cStat == "110" || cStat == "301" || cStat == "302" || cStat == "150")
+    std::string prot, dh = agora();
+    // An authorisation's protocol is given once: a later answer of the key repeats it.
+    if (cStat == "100") {
+      const Registro* r = livro.Achar(chave);
+      if (!r) r = &livro.Autorizar(chave, std::to_string(++protocolo), dh);
+      prot = "<nProt>" + r->protocolo + "</nProt><digVal>" + r->digVal + "</digVal>";
+      dh = r->dhRecbto;
+    } else if (cStat == "110" || cStat == "301" || cStat == "302" || cStat == "150")
       prot = "<nProt>" + std::to_string(++protocolo) + "</nProt><digVal>AAAA</digVal>";
-    if (cStat == "100") autorizadas.insert(chave);
     return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><chNFe>" + chave +
-           "</chNFe><dhRecbto>" + agora() + "</dhRecbto>" + prot + "<cStat>" + cStat + "</cStat><xMotivo>" + motivo(cStat) +
+           "</chNFe><dhRecbto>" + dh + "</dhRecbto>" + prot + "<cStat>" + cStat + "</cStat><xMotivo>" + motivo(cStat) +
            "</xMotivo></infProt></protNFe>";
   }
 
   // What one document of a lot gets: duplicates are found, the rest follows the script.
   std::string codigoDoDocumento(const std::string& chave, const std::string& roteirado) {
-    if (autorizadas.count(chave)) return "204";
+    if (livro.Achar(chave)) return "204";
+    if (livro.MesmoNumero(chave)) return "539";
     return roteirado;
   }
 
@@ -142,7 +175,7 @@ struct Autoridade::Interno {
     const std::string emitente = d.document_element().child("infNFe").child("emit").child_value("CNPJ");
     if (emitente.substr(0, 8) != cnpjTls.substr(0, 8) || cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8))
       return "213";
-    return {};
+    return RegrasDaNFe(d.document_element().child("infNFe"));
   }
 
   std::string autorizacao(const pugi::xml_node& envi, const std::string& cnpjTls, bool esquemaOk, std::string& codigo) {
@@ -216,18 +249,36 @@ struct Autoridade::Interno {
 
   std::string consulta(const pugi::xml_node& cons, std::string& codigo) {
     const std::string chave = cons.child_value("chNFe");
-    codigo = proximo("NFeConsultaProtocolo4", canceladas.count(chave) ? "101" : autorizadas.count(chave) ? "100" : "217");
+    const Registro* r = livro.Achar(chave);
+    std::string padrao = !ConferirDigito(chave).empty() ? "236"
+                         : r                            ? (r->cancelado ? "101" : "100")
+                         : livro.MesmoNumero(chave)     ? "613"
+                                                        : "217";
+    codigo = proximo("NFeConsultaProtocolo4", padrao);
+    // A scripted answer of a key it does not hold has nothing to tell of it.
+    if ((codigo == "100" || codigo == "101") && !r) r = &livro.Autorizar(chave, std::to_string(++protocolo));
     std::string corpo = std::string("<retConsSitNFe xmlns=\"") + kNfe +
                         "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cStat>" + codigo +
-                        "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
-                        "</dhRecbto><chNFe>" + chave + "</chNFe>";
+                        "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>" + (chave.size() == 44 ? chave.substr(0, 2) : "35") +
+                        "</cUF><dhRecbto>" + agora() + "</dhRecbto><chNFe>" + chave + "</chNFe>";
     if (codigo == "100" || codigo == "101") corpo += protNFe(chave, "100");
-    if (codigo == "101")
+    if (codigo == "101") {
+      const EventoRegistrado* c = r->Cancelamento();
+      // A scripted cancellation the authority never registered tells of one, the same every time,
+      // and changes nothing of the key.
+      EventoRegistrado roteirado;
+      if (!c) {
+        std::string& p = cancelamentosRoteirados[chave];
+        if (p.empty()) p = std::to_string(++protocolo);
+        roteirado = {p, agora(), "Cancelamento registrado"};
+        c = &roteirado;
+      }
       corpo += "<procEventoNFe versao=\"1.00\"><evento versao=\"1.00\"/><retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb>"
                "<cStat>135</cStat><xMotivo>" + motivo("135") + "</xMotivo><chNFe>" + chave +
                "</chNFe><tpEvento>110111</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
-               "<dhRegEvento>" + (dataEvento.empty() ? agora() : dataEvento) + "</dhRegEvento><nProt>" +
-               std::to_string(++protocolo) + "</nProt></infEvento></retEvento></procEventoNFe>";
+               "<dhRegEvento>" + (dataEvento.empty() ? c->dhRegEvento : dataEvento) + "</dhRegEvento><nProt>" +
+               c->protocolo + "</nProt></infEvento></retEvento></procEventoNFe>";
+    }
     return corpo + "</retConsSitNFe>";
   }
 
@@ -254,18 +305,27 @@ struct Autoridade::Interno {
     std::string rets;
     for (pugi::xml_node ev = env.child("evento"); ev; ev = ev.next_sibling("evento")) {
       const pugi::xml_node inf = ev.child("infEvento");
-      codigo = proximo("NFeRecepcaoEvento4", "135");
       const std::string tp = inf.child_value("tpEvento");
-      if (tp == "110111" && (codigo == "135" || codigo == "155")) canceladas.insert(inf.child_value("chNFe"));
+      const Livro::PedidoEvento pedido{inf.child_value("chNFe"), inf.child("CNPJ") ? inf.child_value("CNPJ") : inf.child_value("CPF"),
+                                       inf.child_value("cOrgao"), tp, inf.child_value("nSeqEvento"),
+                                       inf.child_value("dhEvento"), inf.attribute("Id").value()};
+      // The manuals' rules first; a script decides only what they let through.
+      codigo = livro.Conferir(pedido, CodigosEvento{});
+      if (codigo.empty()) codigo = proximo("NFeRecepcaoEvento4", "135");
+      const std::string xEvento = tp == "110140" ? "EPEC registrado"
+                                  : tp == "110110" ? "Carta de Correção registrada"
+                                                   : "Cancelamento registrado";
+      std::string nProt, dhReg = agora();
+      if (codigo == "135" || codigo == "136" || codigo == "124" || codigo == "155") {
+        nProt = std::to_string(++protocolo);
+        // An EPEC names a key the authority is yet to authorise: the EPEC service keeps it.
+        if (tp != "110140") dhReg = livro.Registrar(pedido, nProt, xEvento).dhRegEvento;
+      }
       rets += "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
               std::string(inf.child_value("cOrgao")) + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
-              "</xMotivo><chNFe>" + inf.child_value("chNFe") + "</chNFe><tpEvento>" + tp + "</tpEvento><xEvento>" +
-              (tp == "110140" ? "EPEC registrado" : tp == "110110" ? "Carta de Correção registrada" : "Cancelamento registrado") +
-              "</xEvento><nSeqEvento>" +
-              inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
-              (codigo == "135" || codigo == "136" || codigo == "124" ? "<nProt>" + std::to_string(++protocolo) + "</nProt>"
-                                                                    : std::string()) +
-              "</infEvento></retEvento>";
+              "</xMotivo><chNFe>" + pedido.chave + "</chNFe><tpEvento>" + tp + "</tpEvento><xEvento>" + xEvento +
+              "</xEvento><nSeqEvento>" + pedido.nSeq + "</nSeqEvento><dhRegEvento>" + dhReg + "</dhRegEvento>" +
+              (nProt.empty() ? std::string() : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEvento>";
     }
     return cab + "<cStat>128</cStat><xMotivo>" + motivo("128") + "</xMotivo>" + rets + "</retEnvEvento>";
   }
@@ -446,6 +506,20 @@ void Autoridade::Roteiro(const std::string& servico, std::deque<std::string> res
   std::lock_guard<std::mutex> g(d_->m);
   d_->roteiro[servico] = std::move(respostas);
 }
+
+void Autoridade::Conhecer(const std::string& chave, const std::string& protocolo, const std::string& dhRecbto) {
+  std::lock_guard<std::mutex> g(d_->m);
+  const std::string mod = chave.size() == 44 ? chave.substr(20, 2) : std::string();
+  Livro& l = mod == "57" ? d_->cte.Base() : mod == "58" ? d_->mdfe.Base() : d_->livro;
+  // Authorised an hour before unless told: a document of the past, still in its cancellation time.
+  l.Autorizar(chave, protocolo.empty() ? std::to_string(++d_->protocolo) : protocolo,
+              dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(-3 * 3600)
+                                     .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00"
+                               : dhRecbto);
+}
+
+void Autoridade::SetAtrasoEmissao(long long dias) { fakesefaz::SetAtrasoEmissao(dias); }
+void Autoridade::SetBaseEstrita(bool estrita) { fakesefaz::SetBaseEstrita(estrita); }
 
 void Autoridade::SetDataEvento(std::string texto) {
   std::lock_guard<std::mutex> g(d_->m);

@@ -53,6 +53,14 @@ public:
   // status. For the lot receipt the code is the one of its protocols.
   void Roteiro(const std::string& servico, std::deque<std::string> respostas);
   void SetDemora(int ms) { demoraMs_ = ms; }
+  // A key the authority authorised before this run (the demo's authorised documents): NF-e, CT-e
+  // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago).
+  void Conhecer(const std::string& chave, const std::string& protocolo = {}, const std::string& dhRecbto = {});
+  // Documents emitted more than `dias` before are refused (228); 0, the default, sets no limit.
+  void SetAtrasoEmissao(long long dias);
+  // Events of a key it never authorised (217), of another issuer (574) or state (250) refused, and
+  // the manifests' business rules applied; on by default.
+  void SetBaseEstrita(bool estrita);
   // The registration time written in the events a consultation brings (empty: now).
   void SetDataEvento(std::string texto);
 

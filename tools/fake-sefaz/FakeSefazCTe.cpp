@@ -25,6 +25,17 @@ std::string motivo(const std::string& c) {
       {"110", "Uso Denegado"},
       {"135", "Evento registrado e vinculado a CT-e"},
       {"204", "Rejeicao: Duplicidade de CT-e"},
+      {"212", "Rejeicao: Data de emissao CT-e posterior a data de recebimento"},
+      {"228", "Rejeicao: Data de Emissao muito atrasada"},
+      {"236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
+      {"250", "Rejeicao: UF diverge da UF autorizadora"},
+      {"502", "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
+      {"572", "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao dos campos (\"ID\" + tpEvento + chCTe + nSeqEvento)"},
+      {"573", "Rejeicao: Duplicidade de evento"},
+      {"574", "Rejeicao: O autor do evento diverge do emissor do CT-e"},
+      {"577", "Rejeicao: A data do evento nao pode ser menor que a data de emissao do CT-e"},
+      {"578", "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
+      {"613", "Rejeicao: Chave de Acesso difere da existente em BD"},
       {"213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
       {"215", "Rejeicao: Falha no schema XML"},
       {"217", "Rejeicao: CT-e nao consta na base de dados da SEFAZ"},
@@ -80,14 +91,18 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     chave = std::string(inf.attribute("Id").value()).substr(3);
     if (cnpjBase(inf.child("emit").child_value("CNPJ")) != cnpjBase(cnpjTls) || cnpjBase(cnpjAss.toStdString()) != cnpjBase(cnpjTls))
       return ret("213");
-    const std::string c = autorizadas_.count(chave) ? "204" : proximo(servico, "100");
+    const pugi::xml_node ide = inf.child("ide");
+    const std::string regra = RegrasDoDocumento(
+        chave, {ide.child_value("cUF"), ide.child_value("dhEmi"), inf.child("emit").child_value("CNPJ"), ide.child_value("mod"),
+                ide.child_value("serie"), ide.child_value("nCT"), ide.child_value("tpEmis"), ide.child_value("cCT"),
+                ide.child_value("cDV")},
+        "212");
+    if (!regra.empty()) return ret(regra);
+    const std::string c = livro_.Achar(chave) ? "204" : livro_.MesmoNumero(chave) ? "539" : proximo(servico, "100");
     if (c == "100" || c == "110" || c == "301" || c == "204") {
       std::string n;
       if (c != "204") n = "<nProt>" + std::to_string(++protocolo_) + "</nProt><digVal>AAAA</digVal>";
-      if (c == "100") {
-        autorizadas_.insert(chave);
-        protocolos_[chave] = std::to_string(protocolo_);
-      }
+      if (c == "100") livro_.Autorizar(chave, std::to_string(protocolo_));
       prot = "<protCTe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-CTE-4.00</verAplic><chCTe>" + chave +
              "</chCTe><dhRecbto>" + agora() + "</dhRecbto>" + n + "<cStat>" + c + "</cStat><xMotivo>" + motivo(c) +
              "</xMotivo></infProt></protCTe>";
@@ -106,16 +121,21 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
   }
   if (servico == "CTeConsultaV4" && nome == "consSitCTe") {
     const std::string chave = msg.child_value("chCTe");
-    codigo = proximo(servico, canceladas_.count(chave) ? "101" : autorizadas_.count(chave) ? "100" : "217");
+    const Registro* r = livro_.Achar(chave);
+    codigo = proximo(servico, !ConferirDigito(chave).empty() ? "236"
+                              : r                            ? (r->cancelado ? "101" : "100")
+                              : livro_.MesmoNumero(chave)    ? "613"
+                                                             : "217");
     // A scripted code ending in "/" answers without its text.
     const bool semMotivo = !codigo.empty() && codigo.back() == '/';
     if (semMotivo) codigo.pop_back();
     std::string corpo = std::string("<retConsSitCTe xmlns=\"") + kCte + "\" versao=\"4.00\">" + ver + "<cStat>" + codigo +
                         "</cStat><xMotivo>" + (semMotivo ? std::string() : motivo(codigo)) + "</xMotivo><cUF>35</cUF>";
     if (codigo == "100" || codigo == "101") {
-      if (!protocolos_.count(chave)) protocolos_[chave] = std::to_string(++protocolo_);
+      // The protocol given at the authorisation, the same in every consultation.
+      if (!r) r = &livro_.Autorizar(chave, std::to_string(++protocolo_));
       corpo += "<protCTe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>FAKE-CTE-4.00</verAplic><chCTe>" + chave +
-               "</chCTe><dhRecbto>" + agora() + "</dhRecbto><nProt>" + protocolos_[chave] +
+               "</chCTe><dhRecbto>" + r->dhRecbto + "</dhRecbto><nProt>" + r->protocolo +
                "</nProt><digVal>AAAA</digVal><cStat>100</cStat><xMotivo>" + motivo("100") + "</xMotivo></infProt></protCTe>";
     }
     return corpo + "</retConsSitCTe>";
@@ -136,13 +156,25 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     if (codigo.empty() && (chave.size() != 44 || std::string(inf.child_value("tpEvento")) != "110111" ||
                            just.size() < 15 || std::string(inf.attribute("Id").value()) != "ID110111" + chave + "001"))
       codigo = "215";
-    if (codigo.empty()) codigo = canceladas_.count(chave) ? "218" : proximo(servico, "135");
-    if (codigo == "135") canceladas_.insert(chave);
+    const Livro::PedidoEvento pedido{chave, inf.child_value("CNPJ"), inf.child_value("cOrgao"), inf.child_value("tpEvento"),
+                                     inf.child_value("nSeqEvento"), inf.child_value("dhEvento"), inf.attribute("Id").value()};
+    CodigosEvento regras;
+    regras.jaCancelado = "218";
+    regras.foraDePrazo = "220";
+    regras.prazoCancelamento = 7 * 24 * 3600;
+    regras.digitosSequencia = 3;
+    if (codigo.empty()) codigo = livro_.Conferir(pedido, regras);
+    if (codigo.empty()) codigo = proximo(servico, "135");
+    std::string nProt, dhReg = agora();
+    if (codigo == "135") {
+      nProt = std::to_string(++protocolo_);
+      dhReg = livro_.Registrar(pedido, nProt, "Cancelamento").dhRegEvento;
+    }
     return std::string("<retEventoCTe xmlns=\"") + kCte + "\" versao=\"4.00\"><infEvento>" + ver + "<cOrgao>" +
            inf.child_value("cOrgao") + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
            "</xMotivo><chCTe>" + chave + "</chCTe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>" +
-           inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + agora() + "</dhRegEvento>" +
-           (codigo == "135" ? "<nProt>" + std::to_string(++protocolo_) + "</nProt>" : std::string()) +
+           inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + dhReg + "</dhRegEvento>" +
+           (nProt.empty() ? std::string() : "<nProt>" + nProt + "</nProt>") +
            "</infEvento></retEventoCTe>";
   }
   codigo = "215";

@@ -5,6 +5,8 @@
 // (EsquemaFakeDFe.h).
 #include <pugixml.hpp>
 
+#include "Regras.h"
+
 #include <functional>
 #include <map>
 #include <set>
@@ -27,10 +29,12 @@ public:
   // decompressed, for the reception), `falhaLeiaute` what it refused the message for, `codigo` the cStat.
   std::string Responder(const std::string& servico, const pugi::xml_node& dados, const std::string& cnpjTls,
                         const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
+  // What it authorised, cancelled and registered, per key.
+  Livro& Base() { return livro_; }
 
 private:
-  std::set<std::string> autorizadas_, canceladas_;
-  std::map<std::string, std::string> protocolos_, encerramentos_;  // key -> protocol; key -> closure event
+  Livro livro_;
+  std::map<std::string, std::string> encerramentos_;  // key -> closure event
   long long protocolo_ = 158000000000000;
 };
 

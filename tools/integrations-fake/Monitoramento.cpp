@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <regex>
+
 namespace integracoesfake {
 
 namespace {
@@ -12,6 +14,26 @@ tavrotest::RespostaFalsa Json(const std::string& corpo, std::vector<std::pair<st
   r.tipo = "application/json";
   r.prefixo = true;
   r.exige = std::move(exige);
+  return r;
+}
+
+// Ravex takes its dates in UTC with "Z"; a body with another form is refused as the platform
+// refuses it (400, "success" false and the field's text), whatever the path would answer.
+tavrotest::RespostaFalsa UtcRavex(tavrotest::RespostaFalsa r) {
+  const tavrotest::RespostaFalsa aceita = r;
+  r.gerar = [aceita](const tavrotest::PedidoRecebido& p) {
+    static const std::regex data(R"re("(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?)([^"]*)")re");
+    tavrotest::RespostaFalsa a = aceita;
+    a.gerar = {};
+    for (auto it = std::sregex_iterator(p.corpo.begin(), p.corpo.end(), data); it != std::sregex_iterator(); ++it)
+      if ((*it)[4].str() != "Z") {
+        a.status = 400;
+        a.corpo = "{\"success\":false,\"data\":null,\"message\":\"Data invalida (esperado UTC yyyy-MM-ddTHH:mm:ssZ): " +
+                  (*it)[1].str() + (*it)[4].str() + "\"}";
+        break;
+      }
+    return a;
+  };
   return r;
 }
 
@@ -64,11 +86,11 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   peer.Responder("GET", "/ravex/cidades?", Json("{\"success\":true,\"data\":{\"id\":\"5002704\",\"nome\":\"Campo Grande\"}}", ravex));
   // The trip is not known yet; each record sent gets its id.
   peer.Responder("GET", "/ravex/viagens/identificador/", Json("{\"success\":false,\"data\":null}", ravex));
-  peer.Responder("POST", "/ravex/viagens", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens", UtcRavex(Json("{\"success\":true,\"data\":\"9100\"}", ravex)));
   peer.Responder("GET", "/ravex/viagens/9100/entregas/ponto/", Json("{\"success\":false,\"data\":null}", ravex));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas", Json("{\"success\":true,\"data\":\"9201\"}", ravex));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", Json("{\"success\":true,\"data\":\"9301\"}", ravex));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", Json("{\"success\":true,\"data\":\"9401\"}", ravex));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas", UtcRavex(Json("{\"success\":true,\"data\":\"9201\"}", ravex)));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", UtcRavex(Json("{\"success\":true,\"data\":\"9301\"}", ravex)));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", UtcRavex(Json("{\"success\":true,\"data\":\"9401\"}", ravex)));
   // Master data: the first customer is a known reference point, the others are not; the carrier
   // is known by its CNPJ; every record sent gets its id.
   peer.Responder("GET", "/ravex/pontosReferencia/codigo/", Json("{\"success\":true,\"data\":null}", ravex));
@@ -76,11 +98,11 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   for (const auto& [alvo, id] : {std::pair{"/ravex/pontosReferencia", "7002"}, {"/ravex/gruposReferencia", "4402"},
                                  {"/ravex/pedidos", "6601"}, {"/ravex/pedidos/6601/itens", "6701"}, {"/ravex/produtos", "3303"}, {"/ravex/tiposVeiculo", "2201"},
                                  {"/ravex/veiculos", "8811"}})
-    peer.Responder("POST", alvo, Json(std::string("{\"success\":true,\"data\":\"") + id + "\"}", ravex));
-  peer.Responder("PUT", "/ravex/veiculos/", Json("{\"success\":true,\"data\":\"8810\"}", ravex));
+    peer.Responder("POST", alvo, UtcRavex(Json(std::string("{\"success\":true,\"data\":\"") + id + "\"}", ravex)));
+  peer.Responder("PUT", "/ravex/veiculos/", UtcRavex(Json("{\"success\":true,\"data\":\"8810\"}", ravex)));
   // The trip's cancellation (motivoId) and the router's route and order cancellations.
-  peer.Responder("PUT", "/ravex/viagens/", Json("{\"success\":true,\"data\":\"9100\"}", ravex));
-  peer.Responder("PUT", "/ravex/roteirizador/rotas/", Json("{\"success\":true,\"data\":\"ROTA 31\"}", ravex));
+  peer.Responder("PUT", "/ravex/viagens/", UtcRavex(Json("{\"success\":true,\"data\":\"9100\"}", ravex)));
+  peer.Responder("PUT", "/ravex/roteirizador/rotas/", UtcRavex(Json("{\"success\":true,\"data\":\"ROTA 31\"}", ravex)));
   // The router's return: two planned routes of the demo's routing orders (740001 to 740003), the
   // first plate written with a hyphen where the register has a blank.
   peer.Responder("GET", "/ravex/roteirizador/rotas?",

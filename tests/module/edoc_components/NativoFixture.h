@@ -111,6 +111,16 @@ protected:
     QCoreApplication::processEvents();  // the closed form frees itself
     return r;
   }
+  // The authority knows what the demo says it authorised: the company's authorised NF-e, with
+  // their protocols.
+  void ConhecerAutorizadas() {
+    const QString lista = QString::fromStdString(
+        Scalar("select listagg(chave_acesso || ':' || numero_protocolo, ',') within group (order by id_nota_fiscal) "
+               "from tavro_nfe.nota_fiscal where codigo_empresa = 2 and situacao = 'A' and length(chave_acesso) = 44")
+            .asText());
+    for (const QString& par : lista.split(u',', Qt::SkipEmptyParts))
+      sefaz->Conhecer(par.section(u':', 0, 0).toStdString(), par.section(u':', 1).toStdString());
+  }
   // Events (cancellations) the fake authority received.
   int Eventos() const {
     int n = 0;

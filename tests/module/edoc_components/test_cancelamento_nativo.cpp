@@ -36,6 +36,7 @@ protected:
   void SetUp() override {
     NativoBase::SetUp();
     Exec("update tavro_fis.empresa set cgc = '69.260.154/0001-19' where codigo_empresa = 2");
+    ConhecerAutorizadas();
   }
   int IdDe(const char* destinatario) {
     return Scalar(std::string("select id_nota_fiscal from tavro_nfe.nota_fiscal where nome_dest = '") + destinatario + "'").asInt();
@@ -427,6 +428,67 @@ TEST_F(CancelamentoNativoTest, OnAUtcHostAnMTCompanysEventIsDatedInCuiaba) {
       EXPECT_EQ(dh.left(19), instante.toUTC().addSecs(-4 * 3600).toString("yyyy-MM-ddTHH:mm:ss")) << dh.toStdString();
     }
   EXPECT_EQ(eventos, 1);
+}
+
+// The demo company's own certificate: the authority with its whole base's rules.
+class CancelamentoBaseTest : public nativotest::NativoBase {
+protected:
+  const fakesefaz::Pki& Certificados() const override {
+    static QTemporaryDir dir;
+    static const fakesefaz::Pki p = fakesefaz::GerarPki(
+        dir.path(),
+        QString::fromStdString(const_cast<CancelamentoBaseTest*>(this)
+                                   ->Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 2")
+                                   .asText()),
+        QStringLiteral("empresa-A1"));
+    return p;
+  }
+  int IdDe(const char* destinatario) {
+    return Scalar(std::string("select id_nota_fiscal from tavro_nfe.nota_fiscal where nome_dest = '") + destinatario + "'").asInt();
+  }
+  std::string Coluna(int id, const std::string& coluna) {
+    const auto v = Scalar("select " + coluna + " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id));
+    return v.isNull() ? std::string() : v.asText();
+  }
+  // "Cancela" on the manager opened from e&Doc, confirmed, the justification typed; the log.
+  QStringList Cancela(int id) {
+    QStringList log;
+    Gerencia(id, [&](TF_eDoc_Nativo& f) {
+      ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+      ModalScript::push("F_eDocNFeCancelamento", [](TForm& form) {
+        auto& d = static_cast<TF_eDocNFeCancelamento&>(form);
+        ui::testing::typeInto(*d.MemoJustificativaCancelamento, QString::fromUtf8(kJustificativa));
+        ui::testing::click(*d.B_Sair);
+        return mrOk;
+      });
+      ui::testing::click(*f.btnCancela);
+      log = f.RichProgresso->Lines()->ToQStringList();
+    });
+    return log;
+  }
+};
+
+// An NF-e the authority never authorised is refused with its text and nothing of the
+// cancellation is stored; one it authorised is cancelled, and the protocol stored is the one in
+// the stored event.
+TEST_F(CancelamentoBaseTest, TheAuthorityRefusesAKeyItNeverAuthorisedAndTheStoredProtocolIsTheEvents) {
+  const int nunca = IdDe("Cancela Componentes Ltda");
+  ASSERT_GT(nunca, 0);
+  const QStringList log = Cancela(nunca);
+  EXPECT_TRUE(log.join('\n').contains("Rejeicao: NF-e nao consta na base de dados da SEFAZ")) << log.join('\n').toStdString();
+  EXPECT_NE(Coluna(nunca, "situacao"), "C");
+  EXPECT_EQ(Coluna(nunca, "numero_protocolo_cancelamento"), "");
+  EXPECT_EQ(Coluna(nunca, "xml_cancelamento"), "");
+
+  const int autorizada = IdDe("Cancela Segunda Ltda");
+  sefaz->Conhecer(Coluna(autorizada, "chave_acesso"), Coluna(autorizada, "numero_protocolo"));
+  Cancela(autorizada);
+  ASSERT_EQ(Coluna(autorizada, "situacao"), "C");
+  const std::string protocolo = Coluna(autorizada, "numero_protocolo_cancelamento");
+  ASSERT_EQ(protocolo.size(), 15u);
+  const std::string xml = Coluna(autorizada, "xml_cancelamento");
+  EXPECT_NE(xml.find("<nProt>" + protocolo + "</nProt></infEvento></retEvento>"), std::string::npos) << xml;
+  EXPECT_NE(protocolo, Coluna(autorizada, "numero_protocolo")) << "the event's, not the authorisation's";
 }
 
 }  // namespace

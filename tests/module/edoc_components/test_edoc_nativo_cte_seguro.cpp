@@ -16,6 +16,9 @@
 #include "platform/ui/Buttons.h"
 #include "support/FakeAverbacao.h"
 #include "support/FakeEdocServer.h"
+#include "support/FakeSoapXml.h"
+#include "module/edoc_control/U_AverbacaoSeguro.h"
+#include "platform/net/HttpClient.h"
 
 namespace {
 
@@ -142,6 +145,44 @@ TEST_F(CTeSeguroTest, InsurerErrorsAreLoggedAndOnly001StoresNothing) {
   });
   EXPECT_EQ(Seguro(731001, "situacao_averbacao"), "P");
   EXPECT_FALSE(Seguro(731001, "xml_retorno_averbacao").contains("Documento nao encontrado")) << "only the state";
+}
+
+// 7320, authorised and registered once, lost its XML: the run from the CT-e tab says so in red,
+// sends the insurer nothing and keeps its registration number.
+TEST_F(CTeSeguroTest, ACTeWithoutItsXmlIsNotSentAndKeepsItsRegistration) {
+  Seguradora();
+  ASSERT_TRUE(Cte(731020, "arquivo_cte").isEmpty()) << "the demo's CT-e without XML";
+  const QString antes = Seguro(731020, "numero_averbacao || '/' || situacao_averbacao");
+  ASSERT_EQ(antes, "0651310260007320/P");
+  GerenciaCTe({731020}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    f.btnAverbarSeguroManual->Click();
+    EXPECT_EQ(Cor(f, "Averbação Seguro. CTe 7320. Erro: CTe sem o XML autorizado: nada foi enviado à seguradora."), clRed)
+        << Log(f).join('\n').toStdString();
+  });
+  for (const auto& ch : seguradora->Chamadas()) EXPECT_NE(ch.chave.substr(25, 9), "000007320") << "nothing posted for it";
+  EXPECT_EQ(Seguro(731020, "numero_averbacao || '/' || situacao_averbacao"), antes);
+}
+
+// The insurer refuses a request without a CT-e or MDF-e document with its own error.
+TEST_F(CTeSeguroTest, TheInsurerRefusesARequestWithoutADocument) {
+  Seguradora();
+  for (const char* xml : {"", "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>", "texto"}) {
+    SCOPED_TRACE(xml);
+    net::HttpClient http;
+    const std::string corpo =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body><NS1:averbaCTe20 xmlns:NS1=\"urn:ATMWebSvr\"><usuario>tavro.transportes</usuario><senha>averba-demo</senha>"
+        "<codatm>ATM0731</codatm><xmlCTe>" + tavrotest::soapxml::Escapar(xml) + "</xmlCTe></NS1:averbaCTe20></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    http.setHeaders({"SOAPAction: \"urn:ATMWebSvr#averbaCTe20\""});
+    const auto r = http.post(seguradora->Endereco(), corpo, "text/xml; charset=ISO-8859-1");
+    const TXMLAverbacao lido = LerRetornoAverbacao(QString::fromStdString(r.body).section(QStringLiteral("<return xsi:type=\"xsd:string\">"), 1)
+                                                       .section(QStringLiteral("</return>"), 0, 0)
+                                                       .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                                                       .replace(QStringLiteral("&gt;"), QStringLiteral(">")));
+    EXPECT_EQ(lido.tipoRetorno, TTipoRetorno::trErroAverbacao) << r.body;
+    EXPECT_EQ(lido.CodigoErro.toStdString(), tavrotest::kCodigoSemDocumento);
+  }
 }
 
 // The cancelled 7311 waits for its registration's cancellation: issued 3 days ago, retried by

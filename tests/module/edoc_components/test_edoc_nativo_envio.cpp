@@ -200,7 +200,7 @@ TEST_F(EnvioNativoTest, TheLotsRepliesBecomeTheDocumentsLetters) {
     TColor cor;
   } casos[] = {
       {"110", "G", "NFe: 000008204 : Código 110  Uso Denegado", clRed},
-      {"539", "D", "NFe: 000008204 : Código 539  Rejeicao", clRed},
+      {"539", "D", "NFe: 000008204 : Código 539  Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso", clRed},
       {"132", "P", "NFe: 000008204 : Código 132  Rejeicao", clBlack},  // E: nothing written
       {"100", "A", "NFe: 000008204 : Autorizado o uso da NF-e", clGreen},
   };
@@ -307,7 +307,7 @@ TEST_F(EnvioNativoTest, EpecEventRegisteredKeepsTheNFeWaitingAndRefusedPutsItBac
     f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("EPEC"));
     f.RichProgresso->Lines()->Clear();
     f.enviarNFeSelecionadas(Seleciona(f, {id}));
-    const int recusado = Linha(f, "EPEC NFe 8204: Código 573  Rejeicao");
+    const int recusado = Linha(f, "EPEC NFe 8204: Código 573  Rejeicao: Duplicidade de evento");
     ASSERT_GE(recusado, 0) << Log(f);
     EXPECT_EQ(f.RichProgresso->LineColor(recusado), clRed);
     EXPECT_EQ(Coluna(id, "situacao"), "D");

@@ -94,6 +94,8 @@ protected:
          ", servidor_smtp = '127.0.0.1', usuario_aut_smtp = 'nfe@componentes.demo.com.br', senha_email = '" + kSenhaSmtpMdfe +
          "', email_remetente = 'nfe@componentes.demo.com.br' where codigo_empresa = 2");
     Exec("delete from tavro.clausula_in where chave in (14, 16)");
+    // The authority knows the manifest the demo says it authorised.
+    sefaz->Conhecer(Coluna(kAutorizado, "chave_acesso").toStdString(), Coluna(kAutorizado, "numero_protocolo").toStdString());
   }
   void TearDown() override {
     NativoBase::TearDown();
@@ -481,6 +483,7 @@ TEST_F(MDFeNativoTest, CancellationOfAnAuthorisedManifest) {
     });
   };
   Exec("update tavro_fis.mdfe set situacao_mdfe = 'A', numero_protocolo = '135260000074061' where id_mdfe = 741006");
+  sefaz->Conhecer(Coluna(kMil, "chave_acesso").toStdString(), "135260000074061");
   sefaz->Roteiro("MDFeRecepcaoEvento", {"101"});
   GerenciaMDFe({kMil}, [&](TF_eDoc_Nativo& f) {
     ui.expectBox("Deseja realmente Cancelar esta(s) MDFe(s)?", mrYes);

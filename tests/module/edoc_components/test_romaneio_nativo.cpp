@@ -33,6 +33,7 @@ protected:
   void SetUp() override {
     NativoBase::SetUp();
     Exec("update tavro_fis.empresa set cgc = '69.260.154/0001-19' where codigo_empresa = 2");
+    ConhecerAutorizadas();
   }
   // The shipping-list entry on `romaneios`, as the suite's screen opens it.
   void Romaneio(std::initializer_list<int> romaneios, std::function<void(TF_eDoc_Nativo&)> passo) {

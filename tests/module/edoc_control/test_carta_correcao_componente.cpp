@@ -63,9 +63,10 @@ protected:
     id = int(Scalar("select min(n.id_nota_fiscal) from tavro_nfe.nota_fiscal n, tavro_mat.nota_entrada ne "
                     "where ne.id_nota_fiscal = n.id_nota_fiscal and n.codigo_empresa = 2 and n.numero_documento = 6103")
                  .asInt());
-    // The company's state now is SP: its NF-e is SP's.
-    Exec("update tavro_nfe.nota_fiscal set uf = 35 where id_nota_fiscal = " + std::to_string(id));
     chave = Scalar("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText();
+    // The NF-e's letters go to the state its key names, whatever the company's state is now.
+    Exec("update tavro_nfe.nota_fiscal set uf = " + chave.substr(0, 2) + " where id_nota_fiscal = " + std::to_string(id));
+    ConhecerAutorizadas();
   }
   void TearDown() override {
     NativoBase::TearDown();

@@ -35,6 +35,8 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/ServidorDemo.h"
+#include "module/edoc_control/U_Inutilizacao_eDoc.h"
 
 namespace {
 
@@ -233,6 +235,44 @@ TEST_F(ImpressaoTest, BrowseEDocPreviewsAndPrintsTheAuthorisedNFeThroughTheServe
   });
   ui::testing::click(*b.BtneDoc);
   ASSERT_TRUE(aberto);
+}
+
+// The document server as tools/edoc-fake serves the demo, nothing scripted by the test: from the
+// NF-e page "Preview" opens the server's PDF, "Imprime" has it printed, and a voiding shows the
+// server's text in its box.
+TEST_F(ImpressaoTest, TheDemosServerAnswersThePrintAndVoidingOfTheNFePage) {
+  Nota("A", 1);
+  Parametros(0, 0);
+  FakeEdocServer demo;
+  tavrotest::ConfigurarServidorDemo(demo, {});
+  demo.Conhecer(chave);  // sent to it before
+  Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(demo.Porta()) + "' where codigo_empresa = 1");
+  Sync();
+  EDoc([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnPreview);
+    ASSERT_EQ(chamadas.size(), 1) << Log(f).join("\n").toStdString();
+    EXPECT_EQ(Paginas(arquivos[0]), 1);
+    ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    EXPECT_EQ(demo.Impressoes().size(), 1u);
+
+    ui.expectBox("Deseja realmente Inutilizar essa faixa de numeração?", mrYes);
+    ui.expectBox("Faixa 7101 a 7103 inutilizada", mrOk);
+    ModalScript::push("F_Inutilizacao_eDoc", [&](TForm& tela) {
+      auto& d = static_cast<TF_Inutilizacao_eDoc&>(tela);
+      for (auto [e, t] : {std::pair{d.edtSerie, QStringLiteral("1")}, {d.edtFaixaInicial, QStringLiteral("7101")},
+                          {d.edtFaixaFinal, QStringLiteral("7103")}, {d.edtMotivo, QStringLiteral("Numeracao pulada por erro")}}) {
+        ui::testing::typeInto(*e, t);
+        ui::testing::pressKey(*e, Qt::Key_Tab);
+      }
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnInutiliza);
+  });
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.inutilizacao_nfe where codigo_empresa = 1 and numero_inicial = 7101 and "
+                   "numero_protocolo is not null").asInt(),
+            1);
 }
 
 // The printer the user picked in the manager goes to the server URL-encoded; the first item

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <regex>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -584,6 +585,13 @@ TEST_F(MonitoramentoRavexTest, TheTripItsDeliveriesInvoicesAndItemsAreRegistered
   const auto viagem = Ravex("POST", "/ravex/viagens");
   ASSERT_FALSE(viagem.empty());
   EXPECT_NE(viagem[0].corpo.find(R"("pesoBrutoTotal":"2094.75")"), std::string::npos) << viagem[0].corpo;
+  // Its dates the true instant in UTC with "Z", whatever the host's zone.
+  const std::regex inicio(R"re("estimativaInicio":"([^"]*)")re");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(viagem[0].corpo, m, inicio)) << viagem[0].corpo;
+  const QDateTime estimativa = QDateTime::fromString(QString::fromStdString(m[1].str()), Qt::ISODate);
+  EXPECT_EQ(m[1].str().back(), 'Z') << m[1].str();
+  EXPECT_LE(std::abs(estimativa.secsTo(QDateTime::currentDateTimeUtc())), 300) << m[1].str();
   const auto notas = Ravex("POST", "/ravex/viagens/9100/entregas/9201/notas");
   std::vector<std::string> corpos;
   for (const auto& p : notas)
