@@ -296,6 +296,39 @@ TEST_F(ImpressaoNativaTest, TheConferenceHeaderShowsTheDanfesFieldsFromTheInvoic
   }
 }
 
+// The conference header shows the recipient the NF-e will carry: the demo's typing 8204 takes
+// its entity's document and state; without an entity the invoice's own copies stand.
+TEST_F(ImpressaoNativaTest, TheConferenceHeaderShowsTheRecipientTheNFeWillCarry) {
+  const struct {
+    const char* nome;
+    const char* antes;
+    const char *cnpj, *uf;
+  } casos[] = {
+      {"entidade", "", "61.585.865/0001-51", "MS"},
+      {"sem entidade", "update tavro_nfe.nota_fiscal set id_entidade_dest = null, cnpj_cpf_dest = '11.222.333/0001-81', "
+                       "uf = 35 where id_nota_fiscal = 21",
+       "11.222.333/0001-81", "SP"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (*c.antes) Exec(c.antes);
+    rpt::Document conferencia;
+    Gerencia(21, [&](TF_eDoc_Nativo& f) {
+      Preview(conferencia);
+      ui::testing::click(*f.btnPreview);
+    });
+    ASSERT_EQ(conferencia.PageCount(), 1);
+    const rpt::Page& p = conferencia.pages[0];
+    auto texto = [&p](const char* nome) {
+      const rpt::Item* i = p.Find(QString::fromLatin1(nome));
+      return i ? i->text.toStdString() : std::string("<ausente>");
+    };
+    EXPECT_EQ(texto("DBCnpjDest"), c.cnpj);
+    EXPECT_EQ(texto("DBUF"), c.uf);
+    if (std::string(c.nome) == "entidade") Png(conferencia, "nativo_conferencia_8204");
+  }
+}
+
 // The demo's NFC-e 7206 keeps its XML on its point-of-sale coupon only: the manager's selection
 // reads the coupon's, so its prints and exports have a document.
 TEST_F(ImpressaoNativaTest, AnNFCeWithoutItsOwnXmlTakesItsCouponsForTheSelection) {
