@@ -416,6 +416,45 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
   Png(impressos[0], "nativo_conferencia_cancelada");
 }
 
+// A print that fails ends the NF-e branch with its black line and no box: the authorised 8207 is
+// never named as not authorised, directly (the printer refuses) or in PDF mode (the shell's
+// print refuses the merged file), and it stays authorised.
+TEST_F(ImpressaoNativaTest, AFailedPrintLeavesItsLineAndNoBox) {
+  Documento(24, "A", 8207, true);
+  const struct {
+    const char* nome;
+    int pdf;
+    const char* linha;
+  } casos[] = {{"direta", 0, "Não foi possível imprimir a DANFE: nenhuma impressora"},
+               {"pdf", 1, "Não foi possível imprimir a DANFE: o arquivo "}};
+  rpt::SetPrintSink([](const rpt::Document&, const QString&, int, QString* erro) {
+    if (erro) *erro = QStringLiteral("nenhuma impressora");
+    return false;
+  });
+  SetShellRunner([this](const QString& programa, const QStringList& a) {
+    chamadas << (programa + u' ' + a.join(u' '));
+    return false;
+  });
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Limpa();
+    Parametros(c.pdf, 0);
+    Gerencia(24, [&](TF_eDoc_Nativo& f) {
+      ui::testing::click(*f.btnImprime);
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      const QStringList log = Log(f);
+      int linha = -1;
+      for (int i = 0; i < log.size(); ++i)
+        if (log[i].startsWith(QString::fromUtf8(c.linha))) linha = i;
+      ASSERT_GE(linha, 0) << log.join('\n').toStdString();
+      EXPECT_EQ(f.RichProgresso->LineColor(linha), clBlack);
+      EXPECT_TRUE(f.btnImprime->Enabled());
+    });
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 24").asText(), "A");
+    if (c.pdf) EXPECT_EQ(chamadas.size(), 1) << "the merged file went to the shell";
+  }
+}
+
 // CT-e entry: an authorised CT-e opens as "Dactes" + time; the manual one in typing then
 // shows ppRCT, with the buttons off while it is open and back after.
 TEST_F(ImpressaoNativaTest, CTePreviewOpensTheDactesThenTheManualConference) {
