@@ -222,5 +222,12 @@ void TF_eDoc::btnContingenciaClick(TObject*) {
     Abort();
   }
   auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->definirGerenciador(TRotaEdoc::Servidor, empresaGerenciador());
   dialogo->ShowModal();
+}
+
+int TF_eDoc::empresaGerenciador() const {
+  if (vCodigoEmpresa > 0) return vCodigoEmpresa;
+  const TQuery* doc = documentoAtual();
+  return doc && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0;
 }
