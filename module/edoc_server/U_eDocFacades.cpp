@@ -89,6 +89,7 @@ void TF_eDoc::inutilizarFacade() {
   }
   auto dialogo = std::make_unique<TF_Inutilizacao_eDoc>(this);
   dialogo->setarTipoInutilizacao(abaNFSeAtiva() ? 1 : 0);
+  dialogo->definirEmpresa(empresaGerenciador());
   dialogo->ShowModal();
 }
 
