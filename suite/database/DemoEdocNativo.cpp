@@ -2,7 +2,8 @@
 // in typing, one in process with two slips still to issue and a re-delivery, and an
 // authorised one, so that the shipping-list tab, its selection and its slip cell are reached;
 // the company's mail goes to the SMTP peer tools/fake-sefaz runs on 127.0.0.1:2525, and the
-// technical note of synchronous single sends is in force. The authorised one travels on a trip
+// technical note of synchronous single sends is in force; the components companies have their
+// contingency motives. The authorised one travels on a trip
 // order with its CT-e in typing, so that the shipping list also shows the trip tab.
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ void edocNativo(Context& c) {
   c.db.execute("update tavro_nfe.parametros set servidor_smtp = '127.0.0.1', porta_smtp = 2525, "
                "email_remetente = 'nfe@componentes.demo.com.br', usuario_aut_smtp = 'nfe@componentes.demo.com.br', "
                "senha_email = 'demo-smtp' where mensageiro <> 'M'");
+  // The contingency motives a send in contingency asks for, as the document server's company has.
+  c.db.execute("update tavro_nfe.parametros set edoc_motivos_contingencia = 'Falha de comunicação com a SEFAZ;Serviço da "
+               "SEFAZ paralisado;' where mensageiro <> 'M' and edoc_motivos_contingencia is null");
   const int company = c.companies[1];
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(2)},
                                   {"codigo_empresa", Value::integer(company)},
