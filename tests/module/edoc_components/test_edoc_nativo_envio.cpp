@@ -14,6 +14,7 @@
 
 #include "FakeSmtp.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -397,6 +398,47 @@ TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
   EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"});
   EXPECT_EQ(Coluna(nossa, "situacao"), "A");
   EXPECT_EQ(Coluna(outra, "situacao"), "P");
+}
+
+// The slips after the run: company 2's 8192, charged by slip, already has its slip's
+// digitable line, and the module's own remittance ("SM") takes the re-send, not a new slip.
+TEST_F(EnvioNativoTest, AnEpecNFeWhoseSlipExistsHasItsSlipSentAgain) {
+  const int id = Id(8192);
+  const std::string nota = Coluna(id, "sequencial_nota");
+  Exec("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela, data_vencimento, valor, "
+       "linha_digitavel) values (819201, " + nota + ", 1, sysdate + 30, 1000, "
+       "'34191.79001 01043.510047 91020.150008 1 96610000100000')");
+  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) select 819202, 'CO', 'CO' from dual "
+       "where not exists (select 1 from tavro_fin.especie_cobranca where id_especie_cobranca = 819202)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal, id_especie_cobranca) "
+       "values (819203, 2, 8192, " + std::to_string(id) + ", 819202)");
+  std::vector<int> operacoes;
+  RegistrarGeracaoBoletos([&operacoes] {
+    struct G : IGeracaoBoletos {
+      std::vector<int>* ops;
+      explicit G(std::vector<int>* o) : ops(o) {}
+      void Configurar(double, int, int) override {}
+      bool GerenciarGeracaoBoleto(int op, bool, bool, bool) override {
+        ops->push_back(op);
+        return true;
+      }
+      bool ImprimeBoletoGerado(double, bool) override { return true; }
+      bool VisualizarDuplicatas() override { return false; }
+    };
+    return std::make_unique<G>(&operacoes);
+  });
+  Envio(Id(8201), [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.tipoRemessaContaPadrao(), "SM");
+    ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+  });
+  RegistrarGeracaoBoletos(nullptr);
+  EXPECT_EQ(Coluna(id, "situacao"), "A");
+  EXPECT_EQ(operacoes, std::vector<int>{1}) << "1 is the re-send";
 }
 
 // ---------------------------------------------------------------- e-mail
