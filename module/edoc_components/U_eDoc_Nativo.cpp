@@ -176,6 +176,11 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   formato(Q_Romaneio, {"VALOR_TOTAL"});
   formato(Q_Cte, {"VALOR_PREST_SERVICO_TOTAL", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"});
   formato(Q_Viagem, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
+  formato(Q_MDFe, {"TOTAL_VALOR_MERCADORIA_TRANSP"});
+  Q_MDFe->AfterOpen = [this, formatos = Q_MDFe->AfterOpen](TDataSet* ds) {
+    if (TField* d = Q_MDFe->FindField(QStringLiteral("TOTAL_QUANTIDADE_DOC"))) d->SetDisplayFormat(QStringLiteral("#,0"));
+    formatos(ds);
+  };
   // The current shipping list drives the trip and MDF-e tabs: moving to another list reloads them.
   Q_Romaneio->AfterOpen = [this, formatos = Q_Romaneio->AfterOpen](TDataSet* ds) {
     if (TField* p = Q_Romaneio->FindField(QStringLiteral("PESO_BRUTO"))) p->SetDisplayFormat(QStringLiteral("#,0.000"));
@@ -552,8 +557,13 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* AOwner)
   btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
   cxGridDBTVMDFe = grade(TabSheetMDFe, "cxGridDBTVMDFe", DS_MDFe,
                          {{"SEL", "Sel.", 34},
-                          {"NUMERO_MDFE", "Número", 80},
-                          {"SITUACAO_MDFE", "Situação", 80},
+                          {"ESPECIE", "Esp.", 40},
+                          {"NUMERO_MDFE", "Número", 70},
+                          {"SERIE", "Série", 45},
+                          {"DESCRICAO_SITUACAO", "Situação", 110},
+                          {"MODO", "Modo", 100},
+                          {"DESCRICAO_TIPO_EMITENTE", "Tipo Emitente", 150},
+                          {"TOTAL_QUANTIDADE_DOC", "Qtde. Documentos", 125},
                           {"CHAVE_ACESSO", "Chave de Acesso", 320}});
 
   TimerAtualizaStatus = new TTimer(this);

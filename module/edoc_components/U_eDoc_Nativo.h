@@ -661,6 +661,8 @@ public:
   int vParametroDataFaturamento = 0;
   QString vDataFaturamento;
   int vCodigoEmpresa = 0;
+  // The company this manager works for: vCodigoEmpresa, else its current document's.
+  int empresaGerenciador() const;
   double FEmitente_CTe = 0;
   bool FIs_NFCe = false;
   int FIntervaloConsultaSefaz = 5000;

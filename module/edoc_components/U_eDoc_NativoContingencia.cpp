@@ -346,7 +346,14 @@ void TF_eDoc_Nativo::btnContingenciaClick(TObject*) {
     Abort();
   }
   auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->definirGerenciador(TRotaEdoc::Componentes, empresaGerenciador());
   dialogo->ShowModal();
+}
+
+int TF_eDoc_Nativo::empresaGerenciador() const {
+  if (vCodigoEmpresa > 0) return vCodigoEmpresa;
+  const TQuery* doc = queryDocumentoAtual();
+  return doc && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0;
 }
 
 void TF_eDoc_Nativo::validarModo(const QString& retorno) {

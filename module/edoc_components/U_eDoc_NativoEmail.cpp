@@ -209,14 +209,14 @@ void TF_eDoc_Nativo::reenviarEmailFacade() {
     }
     return;
   }
-  if (NFSeVisivel()) {
-    gerenciaReenvioemailsNFSe(selecionarNFSe());
-    return;
-  }
   if (abaCTeAtiva()) {
     verificaSelecaoReenviarEmailCTe(selecionarCTe(), false);
     if (MessageDlg(QStringLiteral("Deseja reenviar o email da CTe?"), mtConfirmation, mbYesNo) == mrYes)
       gerenciaReenvioEmailsCte(selecionarCTe(), false);
+    return;
+  }
+  if (NFSeVisivel()) {
+    gerenciaReenvioemailsNFSe(selecionarNFSe());
     return;
   }
   verificaSelecaoReenviarEmail(selecionarNFe(), false);

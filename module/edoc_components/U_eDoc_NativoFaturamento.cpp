@@ -58,6 +58,7 @@ void TF_eDoc_Nativo::inutilizarFacade() {
   }
   std::unique_ptr<TF_Inutilizacao_eDoc> dialogo(new TF_Inutilizacao_eDoc(this));
   dialogo->setarTipoInutilizacao(TabSheetNFSe->TabVisible() && PageControl1->ActivePage() == TabSheetNFSe ? 1 : 0);
+  dialogo->definirEmpresa(empresaGerenciador());
   dialogo->ShowModal();
 }
 

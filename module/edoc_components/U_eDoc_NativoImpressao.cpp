@@ -35,6 +35,7 @@ namespace {
 
 const QString kNenhumSelecionado = QStringLiteral("Nenhum Documento Selecionado para ser Impresso!");
 const QString kOutrosImpressos = QStringLiteral("\rOS outros Documentos Selecionados foram impressos!");
+const QString kFalhaDanfe = QStringLiteral("Não foi possível imprimir a DANFE: ");
 
 QString NaoImpressos(const QStringList& numeros) {
   return QStringLiteral("Os Documentos ") + numeros.join(QStringLiteral(", ")) +
@@ -313,16 +314,25 @@ void TF_eDoc_Nativo::imprimeFacade() {
       } catch (const EAbort&) {
         throw;
       } catch (const std::exception& e) {
-        // A print that did not go out must not look like one that did.
+        // A failed print ends the branch with its line only: the document's state is not the cause.
         exibirLog(Mensagem(e), clBlack);
-        naoImpressos << Texto(&q, "NUMERO_DOCUMENTO");
+        return;
       }
       Application->ProcessMessages();
     }
     if (pdf) {
       if (arquivos.Count() > 0) {
         const QString junto = JuntaPDFs(arquivos, edocimp::NomeArquivoJuncao(QStringLiteral("Danfe")));
-        if (!junto.isEmpty() && ImprimeArquivo(junto)) impressos += arquivos.Count();
+        if (junto.isEmpty()) {
+          exibirLog(kFalhaDanfe + QStringLiteral("os PDFs não puderam ser juntados."), clBlack);
+          return;
+        }
+        if (!ImprimeArquivo(junto)) {
+          exibirLog(kFalhaDanfe + QStringLiteral("o arquivo ") + junto + QStringLiteral(" não foi enviado à impressora padrão."),
+                    clBlack);
+          return;
+        }
+        impressos += arquivos.Count();
       } else {
         impressos = 0;
       }

@@ -122,6 +122,8 @@ void TF_eDoc_Nativo::consultarStatusServicoCTe() {
 }
 
 void TF_eDoc_Nativo::carregaModosMDFe() {
+  // No NF-e mode list here: the contingency label keeps its own caption.
+  Label22->SetCaption(QStringLiteral("Situação SCAN"));
   comboModo->Clear();
   comboModo->Items()->Add(QStringLiteral("Normal"));
   comboModo->Items()->Add(QStringLiteral("Contingência"));

@@ -279,25 +279,34 @@ inline const QString kNFSe = QStringLiteral(
     "  FROM TAVRO_NFE.NOTA_FISCAL N\n"
     " WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
 
+// The manifest's columns the MDF-e tab shows: its state, mode and issuer-type texts and the
+// number of documents it carries (the sum of its four totals). %1: the tick, %2: the rows.
+#define NATIVO_MDFE_COLUNAS                                                                                   \
+  "SELECT %1 SEL, 'MDF' ESPECIE, M.ID_MDFE, M.CODIGO_EMPRESA, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO,\n"          \
+  "       M.SITUACAO_MDFE, M.SITUACAO_FECHAMENTO, M.EMITENTE_CNPJ, M.FORMA_EMISSAO, M.TIPO_EMITENTE,\n"           \
+  "       M.SEQUENCIAL_ROMANEIO, M.ID_CTE_VIAGEM, M.DATA_EMISSAO, M.TOTAL_QUANTIDADE_CTE, M.TOTAL_QUANTIDADE_CT,\n"  \
+  "       M.TOTAL_QUANTIDADE_NFE, M.TOTAL_QUANTIDADE_NF, M.TOTAL_VALOR_MERCADORIA_TRANSP, M.TOTAL_PESO_BRUTO_CARGA,\n" \
+  "       SUBSTR(TAVRO_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,\n"             \
+  "       SUBSTR(TAVRO_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO(M.FORMA_EMISSAO), 1, 100) MODO,\n"                      \
+  "       SUBSTR(TAVRO_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE(M.TIPO_EMITENTE), 1, 100) DESCRICAO_TIPO_EMITENTE,\n"   \
+  "       NVL(M.TOTAL_QUANTIDADE_CTE, 0) + NVL(M.TOTAL_QUANTIDADE_CT, 0) + NVL(M.TOTAL_QUANTIDADE_NFE, 0) +\n"      \
+  "       NVL(M.TOTAL_QUANTIDADE_NF, 0) TOTAL_QUANTIDADE_DOC\n"                                                     \
+  "  FROM TAVRO_FIS.MDFE M\n"                                                                                       \
+  " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"                                                                            \
+  "   AND %2\n"                                                                                                     \
+  " ORDER BY M.NUMERO_MDFE, M.ID_MDFE"
+
 // The closed MDF-e handed in under key 16, by number; every one comes selected.
-inline const QString kMDFe = QStringLiteral(
-    "SELECT 1 SEL, M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, M.CODIGO_EMPRESA,\n"
-    "       M.EMITENTE_CNPJ, M.TOTAL_QUANTIDADE_DOC, M.TOTAL_VALOR_MERCADORIA_TRANSP\n"
-    "  FROM TAVRO_FIS.MDFE M\n"
-    " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
-    "   AND M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 16)\n"
-    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+inline const QString kMDFe = QStringLiteral(NATIVO_MDFE_COLUNAS)
+                                 .arg(QStringLiteral("1"),
+                                      QStringLiteral("M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 16)"));
 
 // The closed MDF-e of a shipping list's master list or of a trip, none selected.
-inline const QString kMDFeRomaneioViagem = QStringLiteral(
-    "SELECT 0 SEL, M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, M.CODIGO_EMPRESA,\n"
-    "       M.EMITENTE_CNPJ, M.TOTAL_QUANTIDADE_DOC, M.TOTAL_VALOR_MERCADORIA_TRANSP\n"
-    "  FROM TAVRO_FIS.MDFE M\n"
-    " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
-    "   AND (M.SEQUENCIAL_ROMANEIO = (SELECT NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO)\n"
+inline const QString kMDFeRomaneioViagem = QStringLiteral(NATIVO_MDFE_COLUNAS)
+                                               .arg(QStringLiteral("0"), QStringLiteral(
+    "(M.SEQUENCIAL_ROMANEIO = (SELECT NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO)\n"
     "                                   FROM TAVRO_VEN.ROMANEIO R WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO)\n"
-    "        OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM)\n"
-    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
+    "        OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM)"));
 
 // The CT-e listed under key 1 with what the operations read.
 // The NF-e listed under key 1 with what the operations read; a point-of-sale coupon's NF-e

@@ -96,7 +96,8 @@ bool PareceEndereco(const QString& texto) {
 namespace cartacorrecao {
 
 std::optional<QString> TextoExcecao(const QString& retorno, const QString& delimitador) {
-  if (!edoc::validaExceptionSemRetornarExcecao(retorno)) return std::nullopt;
+  // The letter's own check keeps the letter case: an accepted answer may mention "exception".
+  if (!retorno.contains(QLatin1String("EXCEPTION"))) return std::nullopt;
   QString resto = retorno;
   for (int i = 0; i < 2; ++i) {
     const qsizetype p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);

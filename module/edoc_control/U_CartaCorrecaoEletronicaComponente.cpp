@@ -165,8 +165,12 @@ void TF_CartaCorrecaoEletronicaComponente::enviarCCE(TObject*) {
       LerRetornoEventoCTe(QStringLiteral("<retorno>") + corpo + QStringLiteral("</retorno>"), r);
       v.protocolo = r.protocolo;
       validaRetornoTratado(r, QStringLiteral("T"));
+      // The file outlives its letter: it is this one's only for an authorised letter of this sequence.
       const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario()).filePath(Chave() + QStringLiteral("-cce.xml"));
-      if (QFile::exists(arquivo)) xml = LeTexto(arquivo);
+      if (v.statusWord == QLatin1String("Autorizada") && QFile::exists(arquivo)) {
+        xml = LeTexto(arquivo);
+        if (!xml.contains(QStringLiteral("<nSeqEvento>%1</nSeqEvento>").arg(idEvento))) xml.clear();
+      }
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& e) {

@@ -223,6 +223,9 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidad
   const QString arquivoZip = dir.filePath(QStringLiteral("ArquivosCompactados - ") +
                                           (danfe ? QStringLiteral("Danfe") : QStringLiteral("XML")) +
                                           QStringLiteral(".zip"));
+  // The export replaces the archive from the start: after a failure no older one is taken for it.
+  if (varios && QFileInfo::exists(arquivoZip) && !QFile::remove(arquivoZip))
+    throw Exception(QStringLiteral("Não foi possível substituir o arquivo %1.").arg(QDir::toNativeSeparators(arquivoZip)));
   std::optional<QTemporaryDir> temporaria;
   if (varios && !temporaria.emplace().isValid())
     throw Exception(QStringLiteral("Não foi possível criar a pasta temporária dos arquivos."));
@@ -271,8 +274,13 @@ void ExportarDocumentosNFe(int Avisa, int Tipo, int CodigoEmpresa, int Quantidad
   }
   if (varios) {
     // The archive is made even when nothing went into it (the preview of several DANFEs).
-    if (entradas.empty()) Grava(arquivoZip, ArquivoZipVazio());
-    else ZipFiles(arquivoZip, entradas);
+    try {
+      if (entradas.empty()) Grava(arquivoZip, ArquivoZipVazio());
+      else ZipFiles(arquivoZip, entradas);
+    } catch (...) {
+      QFile::remove(arquivoZip);  // no partial archive
+      throw;
+    }
   }
   if (exportar)
     MessageDlg(danfe ? QStringLiteral("Danfe(s) exportado(s) com sucesso!") : QStringLiteral("XML(s) exportado(s) com sucesso!"),

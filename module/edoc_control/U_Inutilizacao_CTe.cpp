@@ -295,6 +295,8 @@ void TF_Inutilizacao_CTe::enviarInutilizacao(const QString& ini, const QString& 
     if (inutilizacao::Recusada(retorno)) throw Exception(inutilizacao::TextoRecusa(retorno));
     const auto r = inutilizacao::LerResposta(retorno, true);
     Q_inutilizacaoCTe->FieldByName(QStringLiteral("NUMERO_PROTOCOLO"))->SetAsString(r.protocolo);
+    // A company that is no carrier of its own keeps no code on another carrier's range.
+    if (emitenteDefault_ <= 0) Q_inutilizacaoCTe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Clear();
     Q_inutilizacaoCTe->Post();
     Q_inutilizacaoCTe->ApplyUpdates();
     Q_inutilizacaoCTe->CommitUpdates();

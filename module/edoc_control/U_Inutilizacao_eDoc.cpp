@@ -203,13 +203,15 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(TComponent* AOwner) : TF_DetailGrid5(
 TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() = default;
 
 void TF_Inutilizacao_eDoc::setarTipoInutilizacao(double pnota_servico_eletronica) { tipo_ = pnota_servico_eletronica; }
+void TF_Inutilizacao_eDoc::definirEmpresa(int CodigoEmpresa) { empresa_ = CodigoEmpresa; }
+int TF_Inutilizacao_eDoc::empresa() const { return empresa_ > 0 ? empresa_ : EmpresaAtual().AsInteger(); }
 void TF_Inutilizacao_eDoc::setarProtocolo(const QString& protocolo) { protocolo_ = protocolo; }
 void TF_Inutilizacao_eDoc::setarRetorno(const QString& retorno) { retorno_ = retorno; }
 
 void TF_Inutilizacao_eDoc::reabrir() {
   Q_Inutilizacoes->Close();
   Q_Inutilizacoes->SQL().SetText(tipo_ == 1 ? kListaNFSe : kListaNFe);
-  Q_Inutilizacoes->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(EmpresaAtual());
+  Q_Inutilizacoes->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(empresa());
   Q_Inutilizacoes->Open();
   if (Q_inutilizacaoEdoc->Active()) Q_inutilizacaoEdoc->CancelUpdates();
   Q_inutilizacaoEdoc->Close();
@@ -234,10 +236,10 @@ void TF_Inutilizacao_eDoc::inutiliza() {
   inutilizacao::ValidarCampos(q);
   inutilizacao::ValidarFaixaMotivo(q);
   if (q.State() == dsBrowse) q.Edit();
-  const int empresa = EmpresaAtual().AsInteger();
-  q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(empresa);
+  const int codigo = empresa();
+  q.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsInteger(codigo);
   try {
-    enviarInutilizacao(inutilizacao_p::Campo(q, "NUMERO_INICIAL"), inutilizacao_p::Campo(q, "NUMERO_FINAL"), empresa, inutilizacao_p::Campo(q, "SERIE"), inutilizacao_p::Campo(q, "MOTIVO"));
+    enviarInutilizacao(inutilizacao_p::Campo(q, "NUMERO_INICIAL"), inutilizacao_p::Campo(q, "NUMERO_FINAL"), codigo, inutilizacao_p::Campo(q, "SERIE"), inutilizacao_p::Campo(q, "MOTIVO"));
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {

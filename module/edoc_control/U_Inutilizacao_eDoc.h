@@ -51,6 +51,9 @@ public:
 
   // 1 marks NFS-e, 0 NF-e.
   void setarTipoInutilizacao(double pnota_servico_eletronica);
+  // The company of the manager that opens the dialog: its list, route, settings and rows. The
+  // logged-in company stands only when no manager gave one.
+  void definirEmpresa(int CodigoEmpresa);
   void FormShow(TObject* Sender) override;
   void B_GravaClick(TObject* Sender) override;
   void inutiliza();
@@ -70,6 +73,8 @@ private:
   void gravarXmlInutilizacao(double id, const QString& xml);
   void armazenarFaixa();
   void reabrir();
+  int empresa() const;
+  int empresa_ = 0;
   double tipo_ = 0;
   QString protocolo_, retorno_;
   struct Dados;

@@ -1,5 +1,6 @@
 #include "module/edoc_control/U_eDocContingenciaEPEC.h"
 
+#include <algorithm>
 #include <map>
 
 #include "module/framework/C_BarraFerramentas.h"
@@ -31,12 +32,15 @@ std::map<TRotaEdoc, TGerenciadorEPEC>& Gerenciadores() {
 // (key 2), with the counters over the whole list. %1: the rows' condition.
 QString SqlNotas(const QString& condicao) {
   return QStringLiteral(
-             "SELECT CASE WHEN N.SITUACAO IN ('P', 'D', 'R') THEN 1 ELSE 0 END SEL, '55' MODELO, N.ESPECIE, N.SERIE,\n"
+             "SELECT CASE WHEN N.SITUACAO IN ('P', 'D', 'R') THEN 1 ELSE 0 END SEL,\n"
+             "       NVL((SELECT M.CODIGO FROM TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n"
+             "             WHERE M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD), '55') MODELO, N.ESPECIE, N.SERIE,\n"
              "       N.NUMERO_DOCUMENTO, SUBSTR(TAVRO_NFE.DESCRICAO_SITUACAO(N.SITUACAO), 1, 100) DESCRICAO_SITUACAO,\n"
              "       SUBSTR(TAVRO_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) DESCRICAO_FORMA_EMISSAO,\n"
              "       N.ID_ENTIDADE_DEST, ETD.CODIGO_ENTIDADE, N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA,\n"
-             "       N.VALOR_TOTAL, N.USUARIO_CRIACAO, N.DATA_CRIACAO, N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO,\n"
-             "       N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO, N.ARQUIVO_NFE,\n"
+             "       N.VALOR_TOTAL, N.CATEGORIA, N.USUARIO_CRIACAO, N.DATA_CRIACAO, N.ID_NOTA_FISCAL, N.CHAVE_ACESSO,\n"
+             "       N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO, N.PESO_BRUTO, N.ARQUIVO_NFE,\n"
+             "       TAVRO_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.SEQUENCIAL_NOTA) LINHA_DIGITAVEL,\n"
              "       SUM(CASE WHEN N.SITUACAO IN ('R', 'P') THEN 1 ELSE 0 END) OVER () QTD_ERROS,\n"
              "       SUM(CASE WHEN N.SITUACAO = 'A' THEN 1 ELSE 0 END) OVER () QTD_AUTORIZADOS,\n"
              "       COUNT(*) OVER () QTD_TOTAL\n"
@@ -147,9 +151,11 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* AOwner)
   Q_Envio->SQL().SetText(SqlNotas(QStringLiteral("N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 1)")));
   DS_Nota->SetDataSet(Q_Nota);
   Q_Nota->AfterOpen = [this](TDataSet*) { mostrarContadores(); };
+  // Each NF-e the manager reaches counts once, however often it scrolls back to it.
   Q_Envio->AfterScroll = [this](TDataSet*) {
-    if (!vEnviandoSefaz) return;
-    if (qtdEnvio < qtdTotal_) ++qtdEnvio;
+    if (!vEnviandoSefaz || Q_Envio->IsEmpty()) return;
+    alcancados_.insert(Q_Envio->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger());
+    qtdEnvio = std::min(int(alcancados_.size()), qtdTotal_);
     lblEnviados->SetCaption(QStringLiteral("Documentos Enviados: %1 / %2").arg(qtdEnvio).arg(qtdTotal_));
   };
 
@@ -210,7 +216,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TComponent* AOwner)
                  {"DATA_EMISSAO", "Emissão", 90},
                  {"DATA_SAIDA_ENTRADA", "Saída/Entrada", 95},
                  {"VALOR_TOTAL", "Valor Total", 95},
-                 {"TIPO_DOCUMENTO", "Categoria ", 70},
+                 {"CATEGORIA", "Categoria ", 70},
                  {"USUARIO_CRIACAO", "Usuário Criação", 100},
                  {"CHAVE_ACESSO", "Chave de Acesso", 320}};
   for (const auto& c : colunas) {
@@ -281,16 +287,11 @@ void TF_eDocContingenciaEPEC::exibirProgresso(const QString& texto, TColor cor) 
 
 void TF_eDocContingenciaEPEC::copiarLogGerenciador(TRichEdit* origem) {
   RichProgresso->Lines()->Clear();
-  if (origem) {
-    // Line by line, each in the colour it had in the manager.
-    for (int i = 0; i < origem->Lines()->Count(); ++i) {
-      const TColor cor = origem->LineColor(i);
-      RichProgresso->SelAttributes()->SetColor(cor);
-      RichProgresso->SelAttributes()->SetStyle(cor != clBlack && cor != clWindowText ? fsBold : 0);
-      RichProgresso->Lines()->Add(origem->Lines()->Strings(i));
-    }
+  if (origem && origem->Lines()->Count() > 0) {
+    // The manager's whole text at once, in the colour and style its log has at this moment.
     RichProgresso->SelAttributes()->SetColor(origem->SelAttributes()->Color());
     RichProgresso->SelAttributes()->SetStyle(origem->SelAttributes()->Style());
+    RichProgresso->Lines()->Add(origem->Lines()->ToQStringList().join(u'\n'));
   }
   if (RichProgresso->CanFocus()) RichProgresso->SetFocus();
 }
@@ -306,11 +307,21 @@ void TF_eDocContingenciaEPEC::regerarNotaEPEC(int id_nota_fiscal) {
   q.ExecSQL();
 }
 
+void TF_eDocContingenciaEPEC::definirGerenciador(TRotaEdoc Rota, int CodigoEmpresa) {
+  rotaGerenciador_ = Rota;
+  empresaGerenciador_ = CodigoEmpresa;
+}
+
 void TF_eDocContingenciaEPEC::processarNotasEPEC(bool regenerate) {
   if (!Q_Nota->Active()) Q_Nota->Open();
-  const int empresa = Q_Nota->IsEmpty() ? EmpresaAtual().AsInteger()
-                                        : Q_Nota->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
-  const TRotaEdoc rota = ObterMensageiro(empresa) == QLatin1String("M") ? TRotaEdoc::Servidor : TRotaEdoc::Componentes;
+  TRotaEdoc rota;
+  if (rotaGerenciador_) {
+    rota = *rotaGerenciador_;
+  } else {
+    const int empresa = Q_Nota->IsEmpty() ? EmpresaAtual().AsInteger()
+                                          : Q_Nota->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+    rota = ObterMensageiro(empresa) == QLatin1String("M") ? TRotaEdoc::Servidor : TRotaEdoc::Componentes;
+  }
   const auto achado = Gerenciadores().find(rota);
   const TGerenciadorEPEC* gerenciador = achado == Gerenciadores().end() ? nullptr : &achado->second;
   struct Libera {
@@ -336,14 +347,26 @@ void TF_eDocContingenciaEPEC::processarNotasEPEC(bool regenerate) {
   Q_Nota->First();
   LimpaClausulaIn(1);
   LimpaClausulaIn(10);
+  // A manager signs and consults with its own company's settings: another company's NF-e is not
+  // handed to it, and says so.
+  QStringList outrasEmpresas;
   for (; !Q_Nota->Eof(); Q_Nota->Next()) {
     if (Q_Nota->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1) continue;
+    const int empresaNota = Q_Nota->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+    if (empresaGerenciador_ > 0 && empresaNota != empresaGerenciador_) {
+      outrasEmpresas << QStringLiteral("NF-e %1 da empresa %2 não foi enviada: o Gerenciador e-Doc aberto é da empresa %3.")
+                            .arg(Q_Nota->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString())
+                            .arg(empresaNota)
+                            .arg(empresaGerenciador_);
+      continue;
+    }
     const int id = Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
     if (regenerate) regerarNotaEPEC(id);
     InsereClausulaIn(1, Variant(id));
     InsereClausulaIn(2, Variant(id));
   }
   qtdEnvio = 0;
+  alcancados_.clear();
   RichProgresso->Lines()->Clear();
   exibirProgresso(QStringLiteral("Aguarde o processamento em vermelho"), clRed);
   if (RichProgresso->CanFocus()) RichProgresso->SetFocus();
@@ -353,6 +376,7 @@ void TF_eDocContingenciaEPEC::processarNotasEPEC(bool regenerate) {
   Q_Envio->First();
   gerenciador->Resolver(Q_Envio);
   copiarLogGerenciador(gerenciador->Log ? gerenciador->Log() : nullptr);
+  for (const QString& linha : outrasEmpresas) exibirProgresso(linha, clRed);
   exibirProgresso(QStringLiteral("Processo Concluído"), clBlack);
   abrirLista();
 }

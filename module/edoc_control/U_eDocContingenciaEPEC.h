@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/framework/C_DetailGrid5.h"
@@ -40,6 +42,9 @@ public:
   void b_ResolverClick(TObject* Sender);
   void b_localizaClick(TObject* Sender);
 
+  // The manager whose EPEC entry opened the dialog, and its company: the run goes through it
+  // and hands it only that company's NF-e. Without one, the current row's company chooses.
+  void definirGerenciador(TRotaEdoc Rota, int CodigoEmpresa);
   void processarNotasEPEC(bool regenerate);
   static void regerarNotaEPEC(int id_nota_fiscal);
   // 0 unticks every row, 1 ticks every row, 2 inverts.
@@ -62,6 +67,9 @@ private:
   void abrirLista();
   void mostrarContadores();
   int qtdTotal_ = 0;
+  std::optional<TRotaEdoc> rotaGerenciador_;
+  int empresaGerenciador_ = 0;
+  std::set<int> alcancados_;  // the NF-e the manager reached in this run
   struct Dados;
   std::unique_ptr<Dados> dados_;
 };

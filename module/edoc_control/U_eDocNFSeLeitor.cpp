@@ -23,6 +23,9 @@ void lerLinhaNFSe(const QString& linha, const QString& delimitador, TRetornoMana
     if (!inteiro)
       throw Exception(QStringLiteral("Atenção! O Manager eDoc devolveu um código de integração inválido: ") + c[1]);
   }
+  // The state's text, "AUTORIZADA" as "Autorizada", stands for an empty motive.
+  const QString palavraServidor = c[3].trimmed();
+  const QString textoSituacao = palavraServidor.left(1).toUpper() + palavraServidor.mid(1).toLower();
   // The NF-e reader takes a status code in third place, which the NFS-e answer lacks.
   c.insert(2, QString());
   TRetornoManager n;
@@ -34,7 +37,7 @@ void lerLinhaNFSe(const QString& linha, const QString& delimitador, TRetornoMana
   if (!n.situacao.isEmpty()) n.descricaoSituacao = n.situacao;
   const QString palavra = UpperCase(n.situacao);
   if (palavra == QLatin1String("REGISTRADA") || palavra == QLatin1String("PENDENTE")) n.situacao = QStringLiteral("D");
-  if (n.descricaoRetorno.isEmpty()) n.descricaoRetorno = n.descricaoSituacao;
+  if (n.descricaoRetorno.isEmpty()) n.descricaoRetorno = textoSituacao;
   r = std::move(n);
 }
 

@@ -85,6 +85,7 @@ void TF_eDoc::inutilizarFacade() {
   }
   auto dialogo = std::make_unique<TF_Inutilizacao_eDoc>(this);
   dialogo->setarTipoInutilizacao(abaNFSeAtiva() ? 1 : 0);
+  dialogo->definirEmpresa(empresaGerenciador());
   dialogo->ShowModal();
 }
 
@@ -218,5 +219,12 @@ void TF_eDoc::btnContingenciaClick(TObject*) {
     Abort();
   }
   auto dialogo = std::make_unique<TF_eDocContingenciaEPEC>(this);
+  dialogo->definirGerenciador(TRotaEdoc::Servidor, empresaGerenciador());
   dialogo->ShowModal();
+}
+
+int TF_eDoc::empresaGerenciador() const {
+  if (vCodigoEmpresa > 0) return vCodigoEmpresa;
+  const TQuery* doc = documentoAtual();
+  return doc && !doc->IsEmpty() ? doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0;
 }

@@ -2,6 +2,7 @@
 // the e-document managers.
 #include "module/printing/U_CartaFrete.h"
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -146,6 +147,36 @@ const char* const kEmitente[] = {"ppLogoEmpresa",       "ppLogoEmpresa1",       
 
 const char* const kSemValor[] = {"pplblSemValor1", "pplblSemValor2", "pplblSemValor3"};
 
+// The state registration as the issuer's state writes it; the digits as stored when the state's
+// mask is not known here or the number has another length.
+QString InscricaoEstadualFormatada(const QString& inscricao, const QString& uf) {
+  static const std::map<QString, std::vector<QString>> kMascaras = {
+      {QStringLiteral("SP"), {QStringLiteral("###.###.###.###")}},
+      {QStringLiteral("MS"), {QStringLiteral("##.###.###-#")}},
+      {QStringLiteral("GO"), {QStringLiteral("##.###.###-#")}},
+      {QStringLiteral("MG"), {QStringLiteral("###.###.###/####")}},
+      {QStringLiteral("PR"), {QStringLiteral("########-##")}},
+      {QStringLiteral("RS"), {QStringLiteral("###/#######")}},
+      {QStringLiteral("SC"), {QStringLiteral("###.###.###")}},
+      {QStringLiteral("RJ"), {QStringLiteral("##.###.##-#")}},
+      {QStringLiteral("MT"), {QStringLiteral("##########-#")}},
+      {QStringLiteral("BA"), {QStringLiteral("######-##"), QStringLiteral("#######-##")}},
+  };
+  QString digitos;
+  for (const QChar c : inscricao)
+    if (c.isDigit()) digitos += c;
+  const auto m = kMascaras.find(uf.trimmed().toUpper());
+  if (m == kMascaras.end()) return inscricao;
+  for (const QString& mascara : m->second) {
+    if (mascara.count(u'#') != digitos.size()) continue;
+    QString r;
+    int i = 0;
+    for (const QChar c : mascara) r += c == u'#' ? digitos[i++] : c;
+    return r;
+  }
+  return inscricao;
+}
+
 // The open orders (neither cancelled nor on an incoming invoice yet) of the trips of the CT-e of
 // key 5 whose category is not a manual document; the odd ones of the list carry the divider.
 const QString kViagemAbastecimento = QStringLiteral(
@@ -157,7 +188,7 @@ const QString kViagemAbastecimento = QStringLiteral(
     "       DECODE(EM.CEP, NULL, NULL, 'CEP ' || EM.CEP || ' - ') || NVL(CE.DESCRICAO, EM.CIDADE) || ' - ' || EM.UF\n"
     "         EMITENTE_CIDADE,\n"
     "       EM.TELEFONE EMITENTE_FONE,\n"
-    "       'CNPJ: ' || TAVRO.FORMATA_CNPJ(EM.CGC) || ' Insc. Estadual: ' || EM.INSCRICAO_ESTADUAL EMITENTE_DOCUMENTOS,\n"
+    "       EM.UF EMITENTE_UF,\n"
     "       EM.ENDERECO || DECODE(EM.NUMERO, NULL, NULL, ', ' || EM.NUMERO) || DECODE(EM.BAIRRO, NULL, NULL, ', ' || EM.BAIRRO)\n"
     "         || ', ' || NVL(CE.DESCRICAO, EM.CIDADE) || ' - ' || EM.UF || '.' EMITENTE_ENDERECO_COMPLETO,\n"
     "       'Fone: ' || EM.TELEFONE EMITENTE_FONE_TEXTO,\n"
@@ -476,6 +507,15 @@ TAbastecimentoViagem::TAbastecimentoViagem(TGerenciador Gerenciador)
       fonte_(std::make_unique<Fonte>(*Q_CTE_Viagem_Abastecimento)),
       g_(std::move(Gerenciador)) {
   Q_CTE_Viagem_Abastecimento->SetName(QStringLiteral("Q_CTE_Viagem_Abastecimento"));
+  // "CNPJ: " + CNPJ + " Insc. Estadual: " + the registration formatted for the issuer's state.
+  Q_CTE_Viagem_Abastecimento->AddCalcField(QStringLiteral("EMITENTE_DOCUMENTOS"), ftString, 120);
+  Q_CTE_Viagem_Abastecimento->OnCalcFields = [](TDataSet* q) {
+    q->FieldByName(QStringLiteral("EMITENTE_DOCUMENTOS"))
+        ->SetAsString(QStringLiteral("CNPJ: ") + q->FieldByName(QStringLiteral("EMITENTE_CNPJ"))->AsString() +
+                      QStringLiteral(" Insc. Estadual: ") +
+                      InscricaoEstadualFormatada(q->FieldByName(QStringLiteral("EMITENTE_IE"))->AsString(),
+                                                 q->FieldByName(QStringLiteral("EMITENTE_UF"))->AsString()));
+  };
   edocimp::CarregarLayout(*ppRViagemAbastecimento, QStringLiteral("ppRViagemAbastecimento"));
   rpt::Report& r = ppRViagemAbastecimento->Design();
   r.SetSource(r.source, &fonte_->fonte);

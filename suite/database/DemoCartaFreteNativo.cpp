@@ -1,6 +1,7 @@
 // Demo rows of the components company's subcontracted trip 7701 (ids from 770001): CT-e 123 of
 // series 1 whose freight letter was never printed, one printed before, one with the trip order's CIOT, one whose subcontractor is the company's own fleet,
-// one still in typing; three open refuelling orders of the trip; a user allowed second copies.
+// one still in typing; three open refuelling orders of the trip; a user allowed second copies;
+// the company's phone.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -36,6 +37,9 @@ void freightLettersComponents(Context& c) {
                                         {"id_entidade", whole(frota)},
                                         {"razao_social", txt("Frota Própria Boi Dourado")}});
 
+  // The company's phone, which its refuelling orders and DANFE headers print.
+  c.db.execute("update tavro_fis.empresa set telefone = '(67) 3521-4400' where telefone is null and codigo_empresa = " +
+               std::to_string(empresa));
   c.insert("tavro_fis.cte_viagem", {{"id_cte_viagem", whole(7701)}, {"codigo_empresa", whole(empresa)},
                                     {"cpf_cnpj_emitente", txt(cnpj)}, {"data_viagem", Value::date(c.today - 1)}});
   struct Carta {

@@ -2,7 +2,8 @@
 // in typing, one in process with two slips still to issue and a re-delivery, and an
 // authorised one, so that the shipping-list tab, its selection and its slip cell are reached;
 // the company's mail goes to the SMTP peer tools/fake-sefaz runs on 127.0.0.1:2525, and the
-// technical note of synchronous single sends is in force. The authorised one travels on a trip
+// technical note of synchronous single sends is in force; the components companies have their
+// contingency motives; the list's NF-e name their recipient. The authorised one travels on a trip
 // order with its CT-e in typing, so that the shipping list also shows the trip tab.
 #include <string>
 #include <utility>
@@ -29,11 +30,26 @@ void edocNativo(Context& c) {
   c.db.execute("update tavro_nfe.parametros set servidor_smtp = '127.0.0.1', porta_smtp = 2525, "
                "email_remetente = 'nfe@componentes.demo.com.br', usuario_aut_smtp = 'nfe@componentes.demo.com.br', "
                "senha_email = 'demo-smtp' where mensageiro <> 'M'");
+  // The contingency motives a send in contingency asks for, as the document server's company has.
+  c.db.execute("update tavro_nfe.parametros set edoc_motivos_contingencia = 'Falha de comunicação com a SEFAZ;Serviço da "
+               "SEFAZ paralisado;' where mensageiro <> 'M' and edoc_motivos_contingencia is null");
   const int company = c.companies[1];
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", Value::integer(2)},
                                   {"codigo_empresa", Value::integer(company)},
                                   {"data_romaneio", Value::date(c.today)},
                                   {"descricao", Value::text("Carga para Campo Grande")}});
+  // The list's recipient: the company's usual one, so that the tab's "Destinatário" shows its code.
+  Value destinatario = Value::null();
+  std::string nome = "Atacadista Pantanal Ltda";
+  {
+    auto cur = c.db.query("select e.id_entidade, e.nome from tavro_ven.entidade e where e.id_entidade = (select "
+                          "min(n.id_entidade_dest) from tavro_nfe.nota_fiscal n, tavro_ven.entidade d where n.codigo_empresa = " +
+                          std::to_string(company) + " and d.id_entidade = n.id_entidade_dest and d.endereco is not null)");
+    if (cur->next()) {
+      destinatario = Value::integer(cur->value(0).asInt());
+      nome = cur->value(1).asText();
+    }
+  }
   const struct {
     char estado;
     bool reentrega;
@@ -53,7 +69,8 @@ void edocNativo(Context& c) {
                                        {"numero_documento", Value::integer(numero)},
                                        {"data_emissao", Value::date(c.today)},
                                        {"data_saida_entrada", Value::date(c.today)},
-                                       {"nome_dest", Value::text("Atacadista Pantanal Ltda")},
+                                       {"id_entidade_dest", destinatario},
+                                       {"nome_dest", Value::text(nome)},
                                        {"valor_total", Value::number(4300.0 + numero)},
                                        {"situacao", Value::text(std::string(1, n.estado))},
                                        {"forma_emissao", Value::integer(1)},

@@ -60,7 +60,8 @@ void nfseComponents(Context& c) {
                                  {"codigo_empresa_local", whole(birigui)},
                                  {"inscricao_municipal", txt("7655432")},
                                  {"email_financeiro", txt("financeiro.componentes@boidourado.com.br")}});
-  c.insert("tavro_nfe.parametros", {{"codigo_empresa", whole(birigui)}, {"mensageiro", txt("C")}});
+  c.insert("tavro_nfe.parametros", {{"codigo_empresa", whole(birigui)}, {"mensageiro", txt("C")},
+                                    {"edoc_motivos_contingencia", txt("Falha de comunicação com a SEFAZ;Serviço da SEFAZ paralisado;")}});
   c.db.execute("update tavro_nfe.parametros set edoc_grupo = 'BIRIGUIC', " + servidor +
                " where codigo_empresa = " + std::to_string(birigui));
   c.insert("tavro_ven.parametros", {{"codigo_empresa", whole(birigui)}, {"versao_xml_nfe", txt("4.00")},

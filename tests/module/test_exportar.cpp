@@ -262,6 +262,12 @@ TEST_F(ExportarTest, DanfeQueNaoSeFazParaAExportacaoSemSucesso) {
     SCOPED_TRACE(c.nome);
     Seleciona(c.quantas);
     if (*c.sql) Exec(c.sql + std::to_string(nfes[1].id));
+    // An older archive of an earlier export does not survive a failed one.
+    if (c.quantas > 1) {
+      QFile antigo(pasta.filePath("ArquivosCompactados - Danfe.zip"));
+      ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+      antigo.write("PK antigo");
+    }
     QString mensagem;
     Abre(int(c.quantas), [&](TF_ExportarDocumentos& d) {
       d.rgTipoArquivo->SetItemIndex(1);
@@ -277,7 +283,7 @@ TEST_F(ExportarTest, DanfeQueNaoSeFazParaAExportacaoSemSucesso) {
     const QStringList linhas = mensagem.split(QRegularExpression("\\r?\\n"));
     EXPECT_EQ(linhas.value(0), " Falha ao obter a DANFE da NFe!");
     EXPECT_FALSE(linhas.value(1).isEmpty()) << mensagem.toStdString();
-    EXPECT_TRUE(Arquivos().isEmpty());
+    EXPECT_TRUE(Arquivos().isEmpty()) << Arquivos().join(u',').toStdString();
     EXPECT_TRUE(ui.boxes().empty());
   }
 }

@@ -476,9 +476,10 @@ struct FakeEdocServer::Impl {
       return true;
     }
     if (p.metodo == "POST" && acao == "inutiliza") {
-      // Protocol, code and motive; the NF-e dialog shows what follows the motive's comma.
-      corpo = std::to_string(135260000000000LL + ++protocolos) + "|102|Inutilizacao de numero homologado, Faixa " +
-              Parametro(p.campos, "NFIni") + " a " + Parametro(p.campos, "NFFin") + " inutilizada";
+      // The NF-e's answer carries its text after a comma; the CT-e's after the code.
+      corpo = std::to_string(135260000000000LL + ++protocolos) + "|102|Inutilizacao de numero homologado";
+      if (!cte)
+        corpo += ", Faixa " + Parametro(p.campos, "NFIni") + " a " + Parametro(p.campos, "NFFin") + " inutilizada";
       return true;
     }
     if (p.metodo == "GET" && acao == "xml") {

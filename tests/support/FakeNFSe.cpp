@@ -27,7 +27,8 @@ struct LivroNFSe::Estado {
   void processar(NFSeLivro& n) {
     const auto s = situacoes.find(n.id);
     n.palavra = s == situacoes.end() ? "AUTORIZADA" : s->second.first;
-    n.motivo = s == situacoes.end() ? "" : s->second.second;
+    // The server gives the authorised RPS a reason of its own.
+    n.motivo = s == situacoes.end() ? "Nota Fiscal de Serviço autorizada" : s->second.second;
     n.handle = "H" + std::to_string(proximo++);
     if (n.palavra == "AUTORIZADA" || n.palavra == "CANCELADA") {
       n.protocolo = "NFSE" + n.rps;

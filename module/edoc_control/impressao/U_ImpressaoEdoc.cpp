@@ -97,7 +97,8 @@ TQuery* NovaConsulta(const QString& sql) {
 namespace {
 
 // The NF-e of key 5 as the conference report prints them: the DANFE's header from the
-// invoice, its parties and carrier, the totals converted from the view's decimal-point texts,
+// invoice, its parties and carrier (the recipient's document and state as the NF-e will carry
+// them, from its entity; the invoice's own copies only without one), the totals converted from the view's decimal-point texts,
 // ICMS and ICMS-ST less their FCP parts.
 const QString kDanfeConferencia = QStringLiteral(
     "SELECT V.ID_NOTA, V.CNPJ_EMIT, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.CHAVE_ACESSO, N.DATA_EMISSAO,\n"
@@ -109,7 +110,11 @@ const QString kDanfeConferencia = QStringLiteral(
     "       E.RAZAO_SOCIAL NOME_EMITENTE, E.ENDERECO || DECODE(E.NUMERO, NULL, NULL, ', ' || E.NUMERO) ENDERECO_EMITENTE,\n"
     "       E.BAIRRO || ' - ' || CE.DESCRICAO || ' - ' || E.UF || DECODE(E.CEP, NULL, NULL, ' - CEP ' || E.CEP) CIDADE_EMITENTE,\n"
     "       E.TELEFONE FONE_EMITENTE, E.INSCRICAO_ESTADUAL IE_EMITENTE,\n"
-    "       N.NOME_DEST, N.CNPJ_CPF_DEST, N.UF, D.ENDERECO || DECODE(D.NUMERO, NULL, NULL, ', ' || D.NUMERO) ENDERECO_DEST,\n"
+    "       N.NOME_DEST,\n"
+    "       CASE WHEN D.ID_ENTIDADE IS NULL THEN N.CNPJ_CPF_DEST WHEN D.UF = 'EX' THEN NULL ELSE D.CPF_CNPJ END CNPJ_CPF_DEST,\n"
+    "       CASE WHEN D.ID_ENTIDADE IS NULL THEN (SELECT S.UF FROM TAVRO_MAT.ESTADO S WHERE S.CODIGO_ORGAO_SEFAZ = N.UF)\n"
+    "            ELSE D.UF END UF,\n"
+    "       D.ENDERECO || DECODE(D.NUMERO, NULL, NULL, ', ' || D.NUMERO) ENDERECO_DEST,\n"
     "       D.BAIRRO BAIRRO_DEST, D.CEP CEP_DEST, CD.DESCRICAO CIDADE_DEST, D.TELEFONE FONE_DEST,\n"
     "       D.INSCRICAO_ESTADUAL IE_DEST,\n"
     "       TO_NUMBER(REPLACE(V.VBC, '.', ',')) BASE_ICMS,\n"

@@ -291,6 +291,8 @@ TEST_F(CartaFreteNativoTest, CarrierWithoutHeaderShowsTheIssuerOnlyOnTheCiotLett
 // ---------------------------------------------------------------- refuelling orders
 
 TEST_F(CartaFreteNativoTest, RefuellingOrdersOfTheTripWithTheirDividerAndNoneWarns) {
+  // The demo company's own state, whose registration has a form of its own.
+  Exec("update tavro_fis.empresa set uf = 'MS' where codigo_empresa = 2");
   std::vector<rpt::Document> docs;
   Viagem([&](TF_eDoc_Nativo& f) {
     Documentos(f, {kNova}, false, false, true, [&] { Preview(docs); });
@@ -311,6 +313,21 @@ TEST_F(CartaFreteNativoTest, RefuellingOrdersOfTheTripWithTheirDividerAndNoneWar
     EXPECT_EQ(numeros, (std::vector<std::string>{"7701", "7702", "7703"}));
     EXPECT_EQ(divisorias, (std::vector<bool>{true, false, true}));
     Png(docs[0], 0, "edoc_nativo_abastecimento_viagem");
+    // The first order as printed: the issuer's and driver's lines composed, the registration in
+    // the issuer's state's form.
+    const rpt::Page& pagina = docs[0].pages[0];
+    auto impresso = [&](const char* nome) {
+      const auto itens = pagina.ItemsOf(QString::fromLatin1(nome));
+      return itens.empty() ? std::string("<ausente>") : itens[0]->text.toStdString();
+    };
+    EXPECT_EQ(impresso("DBEmitenteDocumentos"), "CNPJ: 69.260.154/0001-19 Insc. Estadual: 66.494.726-9");
+    EXPECT_EQ(impresso("DBEmitenteEndereco").back(), '.') << impresso("DBEmitenteEndereco");
+    EXPECT_EQ(impresso("DBEmitenteFone"), "Fone: (67) 3521-4400");
+    EXPECT_EQ(impresso("DBMotorista"), "Motorista: Gilmar Ferreira Lopes");
+    EXPECT_EQ(impresso("DBCpf"), "CPF: 111.444.777-35");
+    EXPECT_NE(impresso("DBCidade").find(" - "), std::string::npos) << impresso("DBCidade");
+    for (const char* rotulo : {"LblEmitenteIE", "LblEmitenteFone", "LblMotorista", "LblCpf"})
+      EXPECT_TRUE(pagina.ItemsOf(QString::fromLatin1(rotulo)).empty()) << rotulo;
     // The texts of the order rows.
     TQuery& q = *f.abastecimento().Q_CTE_Viagem_Abastecimento;
     q.First();

@@ -238,6 +238,21 @@ TEST_F(CTeSeguroTest, ExportAndEmailChecksListTheNumbersTheyRefuse) {
   EXPECT_EQ(smtp->Mensagens().size(), mensagens) << "nothing mailed";
 }
 
+// The CT-e context comes before the NFS-e tab: with both tabs visible and the NFS-e showing, the
+// CT-e's question is asked.
+TEST_F(CTeSeguroTest, TheCTeEmailComesBeforeTheNFSeTab) {
+  Autoriza();
+  const std::size_t antes = smtp->Mensagens().size();
+  GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    f.TabSheetNFSe->SetTabVisible(true);
+    f.PageControl1->SetActivePage(f.TabSheetNFSe);
+    ui.expectBox("Deseja reenviar o email da CTe?", mrNo);
+    ui::testing::click(*f.btnReenvia);
+  });
+  EXPECT_EQ(smtp->Mensagens().size(), antes);
+}
+
 // "Reenvia Email" by the taker's role: 4 mails the other taker, 7 names nobody in red.
 TEST_F(CTeSeguroTest, ReenviaMailsTheTakerOfTheRole) {
   Autoriza();

@@ -14,6 +14,7 @@
 
 #include "FakeSmtp.h"
 #include "module/edoc_control/U_RetornoSefaz.h"
+#include "module/edoc_control/U_ServicosEdoc.h"
 #include "module/edoc_control/U_eDocContingenciaEPEC.h"
 #include "module/edoc_components/NativoFixture.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -364,6 +365,80 @@ TEST_F(EnvioNativoTest, EpecDialogsResolverRegeneratesAndTransmitsAtTheAuthority
   EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
   EXPECT_NE(xml.find("<vNF>60.00</vNF>"), std::string::npos) << xml.substr(0, 400);
   EXPECT_NE(xml.find("<nNF>" + numero + "</nNF>"), std::string::npos);
+}
+
+// From company 2's manager, with both demo EPEC NF-e ticked as the list opens (company 1's 8191
+// first): the run goes through this manager with company 2's 8192 only; 8191 stays in P with
+// its red line, and the counter names the one document the manager reached.
+TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
+  const int nossa = Id(8192);
+  const int outra = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
+                               "numero_documento = 8191").asInt());
+  size_t antes = 0;
+  Envio(Id(8201), [&](TF_eDoc_Nativo& f) {
+    antes = sefaz->Chamadas().size();
+    ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      EXPECT_EQ(d.Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), outra) << "company 1's on top";
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
+      ui::testing::click(*d.b_Resolver);
+      const QStringList log = d.RichProgresso->Lines()->ToQStringList();
+      const int linha = int(log.indexOf(QStringLiteral(
+          "NF-e 8191 da empresa 1 não foi enviada: o Gerenciador e-Doc aberto é da empresa 2.")));
+      EXPECT_GE(linha, 0) << log.join('|').toStdString();
+      if (linha >= 0) EXPECT_EQ(d.RichProgresso->LineColor(linha), clRed);
+      EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Processo Concluído"));
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 1 / 2"));
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+      Png(tela, "nativo_epec_outra_empresa");
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+  });
+  EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"});
+  EXPECT_EQ(Coluna(nossa, "situacao"), "A");
+  EXPECT_EQ(Coluna(outra, "situacao"), "P");
+}
+
+// The slips after the run: company 2's 8192, charged by slip, already has its slip's
+// digitable line, and the module's own remittance ("SM") takes the re-send, not a new slip.
+TEST_F(EnvioNativoTest, AnEpecNFeWhoseSlipExistsHasItsSlipSentAgain) {
+  const int id = Id(8192);
+  const std::string nota = Coluna(id, "sequencial_nota");
+  Exec("insert into tavro_nfe.nota_fiscal_boleto (id_nota_fiscal_boleto, sequencial_nota, parcela, data_vencimento, valor, "
+       "linha_digitavel) values (819201, " + nota + ", 1, sysdate + 30, 1000, "
+       "'34191.79001 01043.510047 91020.150008 1 96610000100000')");
+  Exec("insert into tavro_fin.especie_cobranca (id_especie_cobranca, descricao, tipo) select 819202, 'CO', 'CO' from dual "
+       "where not exists (select 1 from tavro_fin.especie_cobranca where id_especie_cobranca = 819202)");
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, id_nota_fiscal, id_especie_cobranca) "
+       "values (819203, 2, 8192, " + std::to_string(id) + ", 819202)");
+  std::vector<int> operacoes;
+  RegistrarGeracaoBoletos([&operacoes] {
+    struct G : IGeracaoBoletos {
+      std::vector<int>* ops;
+      explicit G(std::vector<int>* o) : ops(o) {}
+      void Configurar(double, int, int) override {}
+      bool GerenciarGeracaoBoleto(int op, bool, bool, bool) override {
+        ops->push_back(op);
+        return true;
+      }
+      bool ImprimeBoletoGerado(double, bool) override { return true; }
+      bool VisualizarDuplicatas() override { return false; }
+    };
+    return std::make_unique<G>(&operacoes);
+  });
+  Envio(Id(8201), [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.tipoRemessaContaPadrao(), "SM");
+    ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+  });
+  RegistrarGeracaoBoletos(nullptr);
+  EXPECT_EQ(Coluna(id, "situacao"), "A");
+  EXPECT_EQ(operacoes, std::vector<int>{1}) << "1 is the re-send";
 }
 
 // ---------------------------------------------------------------- e-mail

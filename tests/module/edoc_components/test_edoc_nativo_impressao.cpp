@@ -296,6 +296,39 @@ TEST_F(ImpressaoNativaTest, TheConferenceHeaderShowsTheDanfesFieldsFromTheInvoic
   }
 }
 
+// The conference header shows the recipient the NF-e will carry: the demo's typing 8204 takes
+// its entity's document and state; without an entity the invoice's own copies stand.
+TEST_F(ImpressaoNativaTest, TheConferenceHeaderShowsTheRecipientTheNFeWillCarry) {
+  const struct {
+    const char* nome;
+    const char* antes;
+    const char *cnpj, *uf;
+  } casos[] = {
+      {"entidade", "", "61.585.865/0001-51", "MS"},
+      {"sem entidade", "update tavro_nfe.nota_fiscal set id_entidade_dest = null, cnpj_cpf_dest = '11.222.333/0001-81', "
+                       "uf = 35 where id_nota_fiscal = 21",
+       "11.222.333/0001-81", "SP"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (*c.antes) Exec(c.antes);
+    rpt::Document conferencia;
+    Gerencia(21, [&](TF_eDoc_Nativo& f) {
+      Preview(conferencia);
+      ui::testing::click(*f.btnPreview);
+    });
+    ASSERT_EQ(conferencia.PageCount(), 1);
+    const rpt::Page& p = conferencia.pages[0];
+    auto texto = [&p](const char* nome) {
+      const rpt::Item* i = p.Find(QString::fromLatin1(nome));
+      return i ? i->text.toStdString() : std::string("<ausente>");
+    };
+    EXPECT_EQ(texto("DBCnpjDest"), c.cnpj);
+    EXPECT_EQ(texto("DBUF"), c.uf);
+    if (std::string(c.nome) == "entidade") Png(conferencia, "nativo_conferencia_8204");
+  }
+}
+
 // The demo's NFC-e 7206 keeps its XML on its point-of-sale coupon only: the manager's selection
 // reads the coupon's, so its prints and exports have a document.
 TEST_F(ImpressaoNativaTest, AnNFCeWithoutItsOwnXmlTakesItsCouponsForTheSelection) {
@@ -381,6 +414,45 @@ TEST_F(ImpressaoNativaTest, ShippingListPrintsDirectlyMergedAndTheCancelledStrip
   ASSERT_EQ(impressos.size(), 1u);
   EXPECT_EQ(TituloImpressao(impressos[0]).toStdString(), "Documento| |Cancelado");
   Png(impressos[0], "nativo_conferencia_cancelada");
+}
+
+// A print that fails ends the NF-e branch with its black line and no box: the authorised 8207 is
+// never named as not authorised, directly (the printer refuses) or in PDF mode (the shell's
+// print refuses the merged file), and it stays authorised.
+TEST_F(ImpressaoNativaTest, AFailedPrintLeavesItsLineAndNoBox) {
+  Documento(24, "A", 8207, true);
+  const struct {
+    const char* nome;
+    int pdf;
+    const char* linha;
+  } casos[] = {{"direta", 0, "Não foi possível imprimir a DANFE: nenhuma impressora"},
+               {"pdf", 1, "Não foi possível imprimir a DANFE: o arquivo "}};
+  rpt::SetPrintSink([](const rpt::Document&, const QString&, int, QString* erro) {
+    if (erro) *erro = QStringLiteral("nenhuma impressora");
+    return false;
+  });
+  SetShellRunner([this](const QString& programa, const QStringList& a) {
+    chamadas << (programa + u' ' + a.join(u' '));
+    return false;
+  });
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Limpa();
+    Parametros(c.pdf, 0);
+    Gerencia(24, [&](TF_eDoc_Nativo& f) {
+      ui::testing::click(*f.btnImprime);
+      EXPECT_EQ(ui.script().pendingCount(), 0);
+      const QStringList log = Log(f);
+      int linha = -1;
+      for (int i = 0; i < log.size(); ++i)
+        if (log[i].startsWith(QString::fromUtf8(c.linha))) linha = i;
+      ASSERT_GE(linha, 0) << log.join('\n').toStdString();
+      EXPECT_EQ(f.RichProgresso->LineColor(linha), clBlack);
+      EXPECT_TRUE(f.btnImprime->Enabled());
+    });
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = 24").asText(), "A");
+    if (c.pdf) EXPECT_EQ(chamadas.size(), 1) << "the merged file went to the shell";
+  }
 }
 
 // CT-e entry: an authorised CT-e opens as "Dactes" + time; the manual one in typing then

@@ -28,6 +28,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/vendor/Assinatura.h"
 #include "platform/vendor/Componentes.h"
 #include "platform/vendor/Esquema.h"
@@ -337,6 +338,35 @@ TEST_F(MDFeNativoTest, ShippingListTwoSendsItsManifest) {
 // From the manifests' entry: two manifests of one run share the lot number of the sequence and
 // get one component call each; a component error on the first stops the run with the first in
 // P and the second untouched.
+// The MDF-e tab from gerenciarMDFe: the state, mode and issuer type in words and the number of
+// documents; the demo's authorised 7405 reads "Autorizado", and 7401 does after its send. The
+// contingency label keeps its own caption.
+TEST_F(MDFeNativoTest, TheGridShowsTheManifestsStateModeAndDocumentsInWords) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (select ns.id_nota_fiscal from "
+       "tavro_mat.nota_saida ns where ns.sequencial_romaneio = 2 union all select d.id_nota_fiscal from "
+       "tavro_fis.mdfe_documento d where d.id_mdfe = 741001)");
+  GerenciaMDFe({kLista, kAutorizado}, [&](TF_eDoc_Nativo& f) {
+    TDBGrid& g = *f.cxGridDBTVMDFe;
+    QStringList titulos;
+    for (int i = 0; i < g.Columns()->Count(); ++i) titulos << g.Columns()->Items(i)->Title()->Caption();
+    EXPECT_EQ(titulos, (QStringList{"Sel.", "Esp.", "Número", "Série", "Situação", "Modo", "Tipo Emitente",
+                                    "Qtde. Documentos", "Chave de Acesso"}));
+    auto linha = [&](int id) {
+      EXPECT_TRUE(f.Q_MDFe->Locate(QStringLiteral("ID_MDFE"), Variant(id)));
+      QStringList l;
+      for (int c : {1, 4, 5, 6, 7}) l << g.CellText(f.Q_MDFe->RecNo(), c);
+      return l.join(u'|').toStdString();
+    };
+    EXPECT_EQ(linha(kAutorizado), "MDF|Autorizado|Normal|Prestador de serviço de transporte|1");
+    EXPECT_EQ(linha(kLista), "MDF|Digitação|Normal|Prestador de serviço de transporte|2");
+    EXPECT_EQ(f.Label22->Caption(), QStringLiteral("Situação SCAN"));
+    Marcar(f, {kLista});
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(linha(kLista), "MDF|Autorizado|Normal|Prestador de serviço de transporte|2") << Texto(f);
+    Png(f, "nativo_mdfe_grade");
+  });
+}
+
 TEST_F(MDFeNativoTest, OneLotPerRunAndTheFirstErrorStopsIt) {
   const int antes = int(Scalar("select tavro_fis.sq_mdfe_numero_lote.nextval from dual").asInt());
   GerenciaMDFe({kVales, kContratante}, [&](TF_eDoc_Nativo& f) {

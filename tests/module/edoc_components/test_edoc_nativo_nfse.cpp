@@ -229,6 +229,8 @@ TEST_F(NFSeNativoTest, SendsFromTheTabAndMailsAgain) {
     for (const char* l : {"Montando lote de envio NFSe...", "NFSe 6801 adicionada ao lote.", "Enviando Lote...aguardando retorno..."})
       EXPECT_TRUE(log.contains(QString::fromUtf8(l))) << l << "\n" << log.join('\n').toStdString();
     EXPECT_EQ(Cor(f, "NFS-e: "), clGreen) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("NFS-e: 6801")).value(0).endsWith(QStringLiteral("Nota Fiscal de Serviço autorizada")))
+        << log.join('\n').toStdString();
     Png(f, "nfse_nativo_enviada");
     registro = Log(f).join('\n').toStdString();
 

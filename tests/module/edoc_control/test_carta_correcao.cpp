@@ -402,6 +402,26 @@ TEST_F(CartaCorrecaoTest, RefusedSendsStoreNothingAndKeepTheDialogOpen) {
             1);
 }
 
+// Only the upper-case word marks the server's exception: an accepted answer whose logged text
+// mentions "exception" stores the letter.
+TEST_F(CartaCorrecaoTest, OnlyTheUpperCaseWordMarksAnException) {
+  ConsultaAutorizada(semCartas.chave);
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/envia",
+                     {"AUTORIZADA|135270000000777|Evento registrado|135|sem exception no lote"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"OK"});
+  ui.expectBox(QString::fromUtf8(kSucesso), mrOk);
+  Lista(semCartas.id, [&](TF_CartaCorrecaoEletronica& l) {
+    NovaCarta(l, {QStringLiteral("Correção do endereço")}, [](TF_CartaCorrecaoEletronicaDetalhe& d) {
+      EXPECT_TRUE(Log(d).join(u'|').contains(QStringLiteral("sem exception no lote"))) << Log(d).join(u'|').toStdString();
+    });
+  });
+  EXPECT_EQ(Cartas(semCartas.id), 1);
+  EXPECT_EQ(Scalar("select numero_protocolo from tavro_nfe.nota_fiscal_cce where id_nota_fiscal = " +
+                   std::to_string(semCartas.id))
+                .asText(),
+            "135270000000777");
+}
+
 TEST_F(CartaCorrecaoTest, ANotAuthorisedNFeShowsOnlyTheWarning) {
   Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(semCartas.id));
   ui.expectBox(QString::fromUtf8("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"), mrOk);

@@ -187,7 +187,26 @@ TEST_F(CartaComponenteTest, ARejectedLetterIsStoredWithoutProtocolAndTheNextTake
   EXPECT_NE(segundo.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos);
 }
 
-// The browse's button on the components company's invoice opens the components list.
+// The authorised letter's file stays in the folder: a letter refused after it stores no XML.
+TEST_F(CartaComponenteTest, ALetterRefusedAfterAnAuthorisedOneStoresNoXml) {
+  ASSERT_GT(id, 0);
+  sefaz->Roteiro("NFeConsultaProtocolo4", {"100", "100"});
+  sefaz->Roteiro("NFeRecepcaoEvento4", {"135", "573"});
+  ui.expectBox(QString::fromUtf8("Carta de Correção enviada com sucesso! "), mrOk);
+  NovaCarta(QStringLiteral("Correcao da placa do veiculo transportador"));
+  EXPECT_NE(Coluna("numero_protocolo", 1), "<null>");
+  EXPECT_NE(Coluna("xml", 1).find("<nSeqEvento>1</nSeqEvento>"), std::string::npos) << Coluna("xml", 1);
+
+  ui.expectBox(QString::fromUtf8("Ocorreu um erro durante a transmissão da CCe.\rVerifique a mensagem destacada em vermelho "
+                                 "no campo \"Progresso da Operação\" !"),
+               mrOk);
+  NovaCarta(QStringLiteral("Correcao do peso liquido da carga"));
+  EXPECT_EQ(Coluna("count(*)", 2), "1") << ultimoLog;
+  EXPECT_EQ(Coluna("numero_protocolo", 2), "<null>");
+  EXPECT_EQ(Coluna("xml", 2), "<null>");
+}
+
+
 TEST_F(CartaComponenteTest, TheBrowsesButtonSendsTheComponentsCompanysLetterToTheAuthority) {
   ASSERT_GT(id, 0);
   const int entrada =

@@ -85,12 +85,15 @@ TEST_F(ContingenciaEpecTest, TheStripsButtonResolvesTheTickedEpecNFeThroughTheMa
       // Both stay listed, now authorised; the counters never pass the total.
       EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
       EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 2"));
-      EXPECT_GT(d.qtdEnvio, 0);
-      EXPECT_LE(d.qtdEnvio, 2);
-      EXPECT_TRUE(d.lblEnviados->Caption().endsWith(QStringLiteral(" / 2"))) << d.lblEnviados->Caption().toStdString();
+      // Each document the manager reached counts once.
+      EXPECT_EQ(d.qtdEnvio, 2);
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 2 / 2"));
       const QStringList log = Linhas(d.RichProgresso);
       EXPECT_EQ(log.last(), QStringLiteral("Processo Concluído"));
       EXPECT_EQ(log, Log(*F_eDoc) << QStringLiteral("Processo Concluído"));
+      // The manager's text comes over at once, in the colour its log had at the end.
+      for (int i = 0; i + 1 < log.size(); ++i)
+        EXPECT_EQ(d.RichProgresso->LineColor(i), F_eDoc->RichProgresso->SelAttributes()->Color()) << log[i].toStdString();
       Png(tela, "epec-depois");
       return mrOk;
     });
@@ -99,6 +102,43 @@ TEST_F(ContingenciaEpecTest, TheStripsButtonResolvesTheTickedEpecNFeThroughTheMa
   EXPECT_EQ(Situacao(0), "A");
   EXPECT_EQ(Situacao(1), "A");
   EXPECT_EQ(Situacao(2), "D");
+}
+
+// The list shows each NF-e's own model ("55" without one) and category (the demo's 90001 and
+// 90002, not its document type); one of three ticked
+// counts one document sent.
+TEST_F(ContingenciaEpecTest, TheListShowsModelAndCategoryAndTheCounterTheDocumentsSent) {
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'P', forma_emissao = 4, chave_acesso = '" + Chave(2, '4') +
+       "', id_modelo_documento_efd = (select id_modelo_documento_efd from tavro_fis.modelo_documento_efd where codigo = '65'), "
+       "categoria = 90002 where id_nota_fiscal = " + std::to_string(ids[2]));
+  Ordem([&](TF_eDoc& f) {
+    ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
+      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+      const struct {
+        int n;
+        const char *modelo, *categoria;
+      } casos[] = {{0, "55", "90001"}, {2, "65", "90002"}};
+      for (const auto& c : casos) {
+        SCOPED_TRACE(c.n);
+        EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(ids[c.n])));
+        EXPECT_EQ(d.GridNotas->CellText(d.Q_Nota->RecNo(), 1), QString::fromLatin1(c.modelo));
+        EXPECT_EQ(d.GridNotas->CellText(d.Q_Nota->RecNo(), 13), QString::fromLatin1(c.categoria));
+      }
+      EXPECT_EQ(d.GridNotas->Columns()->Items(13)->Title()->Caption(), QStringLiteral("Categoria "));
+      ui::testing::click(*d.b_DesmarcarTodos);
+      EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(ids[0])));
+      d.Q_Nota->Edit();
+      d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+      d.Q_Nota->Post();
+      ui::testing::click(*d.B_Grava);
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 1 / 3"));
+      Png(tela, "epec-modelo-categoria");
+      return mrOk;
+    });
+    ui::testing::click(*f.btnContingencia);
+  });
+  EXPECT_EQ(Situacao(0), "A");
+  EXPECT_EQ(Situacao(1), "P");
 }
 
 // "&Resolver" makes the ticked NF-e again from their source documents, then resolves them.

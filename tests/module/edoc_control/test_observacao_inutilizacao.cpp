@@ -254,6 +254,27 @@ void Preenche(TF_Inutilizacao_eDoc& d, const QString& serie, const QString& ini,
     }
 }
 
+// The book answers the voiding as the server lays it out, so the box shows its text.
+TEST_F(DialogosEdocTest, TheServersBookVoidingAnswerShowsItsText) {
+  servidor.Livro(true);
+  const int nfe = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and situacao = 'A'").asInt());
+  ui.expectBox("Deseja realmente Inutilizar essa faixa de numeração?", mrYes);
+  ui.expectBox("Faixa 7111 a 7112 inutilizada", mrOk);
+  Gerencia(nfe, [&](TF_eDoc& f) {
+    ModalScript::push("F_Inutilizacao_eDoc", [&](TForm& tela) {
+      auto& d = static_cast<TF_Inutilizacao_eDoc&>(tela);
+      Preenche(d, "1", "7111", "7112", QStringLiteral("Numeracao pulada por erro"));
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    ui::testing::click(*f.btnInutiliza);
+  });
+  EXPECT_EQ(Scalar("select count(*) from tavro_mat.inutilizacao_nfe where codigo_empresa = 1 and numero_inicial = 7111 and "
+                   "numero_protocolo is not null")
+                .asInt(),
+            1);
+}
+
 TEST_F(DialogosEdocTest, VoidingARangeAtTheServerStoresItWithItsProtocolAndListsIt) {
   const int nfe = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and situacao = 'A'").asInt());
   servidor.Responder("POST", "/ManagerAPIWeb/nfe/inutiliza",

@@ -113,17 +113,19 @@ TEST_F(AbastecimentoTest, PreviewShowsTheTripsOpenOrdersWithTheDividerOnOddOnes)
         EXPECT_EQ(Chave5(), "840101");
         ASSERT_EQ(doc.PageCount(), 2);
         const std::string posto1 = "Auto Posto Rodovia 163 Ltda", posto2 = "Posto Chapadão Combustíveis Ltda";
-        const std::string gerente = "Rogério Almeida Fontes";
+        const std::string gerente = "Rogério Almeida Fontes", motorista = "Motorista: Osvaldo Pereira Lima";
         EXPECT_EQ(Ordens(doc), (std::vector<OrdemImpressa>{
-                                   {"1001", "COMPLETAR O TANQUE", posto1, "ÓLEO DIESEL S10", "Osvaldo Pereira Lima", cpf, gerente, true},
-                                   {"1002", "350 LITROS", posto2, "ÓLEO DIESEL S10", "Osvaldo Pereira Lima", cpf, gerente, false},
-                                   {"1005", "40,5 LITROS", posto2, "ARLA 32", "Osvaldo Pereira Lima", cpf, gerente, true}}));
+                                   {"1001", "COMPLETAR O TANQUE", posto1, "ÓLEO DIESEL S10", motorista, "CPF: " + cpf, gerente, true},
+                                   {"1002", "350 LITROS", posto2, "ÓLEO DIESEL S10", motorista, "CPF: " + cpf, gerente, false},
+                                   {"1005", "40,5 LITROS", posto2, "ARLA 32", motorista, "CPF: " + cpf, gerente, true}}));
         // The issuer is the trip's company, its logo loaded once for the whole report.
         const rpt::Page& p = doc.pages[0];
         EXPECT_EQ(TextoAbastecimento(p, p.Find("DBEmitenteNome")),
                   Scalar("select e.razao_social from tavro_fis.empresa e, tavro_fis.cte_viagem v where v.id_cte_viagem = 8401 "
                          "and e.codigo_empresa = v.codigo_empresa").asText());
-        EXPECT_EQ(TextoAbastecimento(p, p.Find("DBEmitenteCnpj")).size(), 18u);
+        // The issuer's CNPJ and registration on one line, in the form the order prints them.
+        EXPECT_EQ(TextoAbastecimento(p, p.Find("DBEmitenteDocumentos")).rfind("CNPJ: ", 0), 0u);
+        EXPECT_NE(TextoAbastecimento(p, p.Find("DBEmitenteDocumentos")).find(" Insc. Estadual: "), std::string::npos);
         EXPECT_EQ(f.relatorioAbastecimento().Design().FindElement("ppImage1")->tag, 1);
         ui::testing::keep(rpt::RenderPageImage(doc, 0, 96), "edoc_ordem_abastecimento");
       },

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include "module/edoc_server/cte_fixture.h"
+#include "module/edoc_control/U_Inutilizacao_CTe.h"
+#include "platform/ui/DBCtrls.h"
 
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "platform/ui/Buttons.h"
@@ -533,6 +535,59 @@ TEST_F(CTeOperacoesTest, CancellationAnswerReaderAndStoredJustification) {
     EXPECT_EQ(DadosCancelamento().justificativa, "Frete lançado em duplicidade");
     dadosCancelamento(QString(), QString(), 0, 0, 0, false);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// "Inutiliza" on the CT-e page: a company that is no carrier of its own (company 4) voids the
+// other carrier's range without its code; company 1, its own carrier, keeps it. The book's answer
+// text is the box.
+TEST_F(CTeTest, VoidingWithoutTheCompanysOwnCarrierStoresNoCompany) {
+  Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where codigo_empresa = 4");
+  const struct {
+    int empresa;
+    const char* emitente;  // typed in "Emitente"; empty: the default issuer
+    const char* faixa;
+    bool comEmpresa;
+  } casos[] = {{4, "34", "60", false}, {1, "", "61", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.empresa);
+    Lista(15, {83102});
+    ui.expectBox("Deseja realmente Inutilizar essa faixa de numeração?", mrYes);
+    ui.expectBox("Inutilizacao de numero homologado", mrOk);
+    Abrir([&](TF_eDoc& f) {
+      ModalScript::push("F_Inutilizacao_CTe", [&](TForm& tela) {
+        auto& d = static_cast<TF_Inutilizacao_CTe&>(tela);
+        for (int i = 0; i < 10 && d.DBLookupComboBox1->KeyValue().AsInteger() != c.empresa; ++i)
+          d.DBLookupComboBox1->SelectIndex(i);
+        EXPECT_EQ(d.DBLookupComboBox1->KeyValue().AsInteger(), c.empresa);
+        if (*c.emitente) {
+          d.edtEmitente->SetText(QString());
+          ui::testing::typeInto(*d.edtEmitente, QString::fromLatin1(c.emitente));
+          ui::testing::pressKey(*d.edtEmitente, Qt::Key_Tab);
+        }
+        for (auto [e, t] : {std::pair{d.edtSerie, "2"}, {d.edtFaixaInicial, c.faixa}, {d.edtFaixaFinal, c.faixa},
+                            {d.edtMotivo, "CT-e pulado na emissao"}}) {
+          ui::testing::typeInto(*e, QString::fromUtf8(t));
+          ui::testing::pressKey(*e, Qt::Key_Tab);
+        }
+        if (c.empresa == 4) ui::testing::picture(tela, "inutilizacao-cte-terceiro");
+        ui::testing::click(*d.B_Grava);
+        return mrOk;
+      });
+      ui::testing::click(*f.btnInutiliza);
+    });
+    const std::string onde = " from tavro_fis.cte_inutilizacao where numero_inicial = " + std::string(c.faixa);
+    EXPECT_EQ(Scalar("select count(*)" + onde + " and numero_protocolo is not null").asInt(), 1);
+    EXPECT_EQ(Scalar("select count(*)" + onde + " and codigo_empresa is " + (c.comEmpresa ? "not " : "") + "null").asInt(), 1);
+    if (*c.emitente)
+      EXPECT_EQ(Scalar("select e.codigo_entidade from tavro_ven.entidade e, tavro_fis.cte_inutilizacao i where "
+                       "e.id_entidade = i.id_entidade_emit and i.numero_inicial = " + std::string(c.faixa))
+                    .asText(),
+                c.emitente);
+  }
 }
 
 }  // namespace

@@ -298,7 +298,7 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
 }
 
 // The reader: each field in its place, the situation words, REGISTRADA and PENDENTE in D, an
-// empty motive taking the situation, the integration id as the document, a non-numeric one and
+// empty motive taking the state's text, the integration id as the document, a non-numeric one and
 // a short line refused with `r` untouched.
 TEST(NFSeLeitor, ReadsTheConsultationLine) {
   struct Caso {
@@ -308,11 +308,11 @@ TEST(NFSeLeitor, ReadsTheConsultationLine) {
     double id;
   } casos[] = {
       {"P1|96701|Nota autorizada|AUTORIZADA|1|a@x.com;b@x.com|||12/01/2026 10:00:00|6701|1|", "A", "Nota autorizada", 96701},
-      {"P1|96701||AUTORIZADA|1||||6701|1|", "A", "A", 96701},
+      {"P1|96701||AUTORIZADA|1||||6701|1|", "A", "Autorizada", 96701},
       {"P1|96702|Cancelada a pedido|CANCELADA|0||13/01/2026 11:00:00|12/01/2026|6702|1|CANC1", "C", "Cancelada a pedido", 96702},
       {"|96703|Uso denegado|DENEGADA|0||||6703|1|", "G", "Uso denegado", 96703},
       {"|96704|Erro de schema|REJEITADA|0||||6704|1|", "D", "Erro de schema", 96704},
-      {"|96705||registrada|0||||6705|1|", "D", "registrada", 96705},
+      {"|96705||registrada|0||||6705|1|", "D", "Registrada", 96705},
       {"|96706|Aguardando prefeitura|PENDENTE|0||||6706|1|", "D", "Aguardando prefeitura", 96706},
       {"|96707|Lote em processamento|RECEBIDA|0||||6707|1|", "P", "Lote em processamento", 96707},
       {"|96708|x|ENVIADA|0||||6708|1|", "ENVIADA", "x", 96708},
@@ -408,8 +408,9 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     EXPECT_EQ(Situacao(6703), "D");
     EXPECT_EQ(Scalar("select numero_protocolo from tavro_nfe.nota_fiscal where id_nota_fiscal = " + Id(6701)).asText(),
               "NFSE6701");
-    EXPECT_EQ(Cor(f, "NFS-e: 6701 : A"), clGreen);
-    EXPECT_EQ(Cor(f, "NFS-e: 6702 : A"), clGreen);
+    // The reply line carries the server's reason, not the bare letter.
+    EXPECT_EQ(Cor(f, "NFS-e: 6701 : Nota Fiscal de Serviço autorizada"), clGreen) << Log(f).join('\n').toStdString();
+    EXPECT_EQ(Cor(f, "NFS-e: 6702 : Nota Fiscal de Serviço autorizada"), clGreen);
     EXPECT_TRUE(Log(f).contains("NFSe 6701 adicionada ao lote."));
     // The grid after the send: its row refreshed, the selection ticked again.
     ASSERT_TRUE(f.Q_NFSe->Locate("ID_NOTA_FISCAL", Variant(ids[6702])));
@@ -514,8 +515,11 @@ TEST_F(NFSeTest, ResolvesByIntegrationIdOrRps) {
     EXPECT_TRUE(log.contains("  NFSe não localizada, envie-a novamente..."));
     EXPECT_EQ(log.count("Consultando segunda tentativa......"), 2);
     EXPECT_EQ(Cor(f, "EspdManException"), clRed);
-    EXPECT_EQ(Cor(f, "NFS-e: 6701 : A"), clGreen);
-    EXPECT_EQ(Cor(f, "NFS-e: 6702 : C"), clGreen);
+    // Without a reason the line carries the state's text.
+    EXPECT_TRUE(Log(f).contains("NFS-e: 6701 : Autorizada")) << Log(f).join('\n').toStdString();
+    EXPECT_TRUE(Log(f).contains("NFS-e: 6702 : Cancelada"));
+    EXPECT_EQ(Cor(f, "NFS-e: 6701 : Autorizada"), clGreen);
+    EXPECT_EQ(Cor(f, "NFS-e: 6702 : Cancelada"), clGreen);
     const auto consultas = Consultas();
     EXPECT_NE(std::find(consultas.begin(), consultas.end(),
                         "Campos=" + kCampos + "&Visao=TspdNFSe&Filtro=cnpj=" + Cnpj(1) + "+and+nrps=6702+and+serie=1"),

@@ -370,6 +370,27 @@ TEST(DemoData, ReachesThePointOfSale) {
 // ICMS group with its base and value agreeing, the interstate sharing, an own vehicle and a third
 // party's with its owner; a manifest whose CIOT keeps its contracting party out and one whose
 // party is written; insurances of both kinds of responsible with a registration still unnumbered.
+// A contingency send of a components company finds its motives, and the CT-e company's documents
+// print its phone.
+TEST(DemoData, ReachesTheContingencyMotivesTheCarriersPhoneAndTheListsRecipient) {
+  auto db = suitedbtest::demoDatabase();
+  const struct {
+    const char* what;
+    const char* sql;
+    const char* expected;
+  } cases[] = {
+      {"components companies without motives",
+       "select count(*) from tavro_nfe.parametros where mensageiro <> 'M' and trim(replace(edoc_motivos_contingencia, ';')) "
+       "is null", "0"},
+      {"the CT-e company's phone", "select count(*) from tavro_fis.empresa e, tavro_fis.cte c where c.id_cte = 731001 "
+       "and e.codigo_empresa = c.codigo_empresa and e.telefone is not null", "1"},
+      {"shipping list 2's NF-e with their recipient's name",
+       "select count(*) from tavro_nfe.nota_fiscal n, tavro_ven.entidade e where n.sequencial_romaneio = 2 and "
+       "n.numero_documento between 8101 and 8103 and e.id_entidade = n.id_entidade_dest and e.nome = n.nome_dest", "3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(suitedbtest::firstRow(*db, c.sql).at(0), c.expected) << c.what;
+}
+
 TEST(DemoData, ReachesTheFreightDocuments) {
   auto db = suitedbtest::demoDatabase();
   const struct {
