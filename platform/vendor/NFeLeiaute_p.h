@@ -13,6 +13,7 @@ namespace vendor::nfe {
 
 struct No {
   QString nome;
+  QByteArray nome8;  // nome in UTF-8, as the XML writer and checker compare it
   QString id;       // the layout id ("I02")
   QStringList ids;  // every id the builders write it under
   QString tipo;     // elements and attributes: the value type; empty for groups

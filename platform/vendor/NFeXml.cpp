@@ -297,15 +297,22 @@ private:
   }
 
   static void escapar(const QString& v, QByteArray& out) {
-    for (char ch : v.toUtf8()) {
-      switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
+    const QByteArray u = v.toUtf8();
+    qsizetype desde = 0;
+    for (qsizetype k = 0; k < u.size(); ++k) {
+      const char* troca = nullptr;
+      switch (u[k]) {
+        case '&': troca = "&amp;"; break;
+        case '<': troca = "&lt;"; break;
+        case '>': troca = "&gt;"; break;
+        case '"': troca = "&quot;"; break;
+        default: continue;
       }
+      out.append(u.constData() + desde, k - desde);
+      out += troca;
+      desde = k + 1;
     }
+    out.append(u.constData() + desde, u.size() - desde);
   }
 
   QString ondeItem(const Inst& i) const {
@@ -314,13 +321,13 @@ private:
 
   void escrever(const Inst& i, QByteArray& out) {
     out += '<';
-    out += i.no->nome.toUtf8();
+    out += i.no->nome8;
     for (const No* f : i.no->filhos) {
       if (!f->atributo) continue;
       auto v = i.valores.find(f);
       if (v == i.valores.end()) continue;
       out += ' ';
-      out += f->nome.toUtf8();
+      out += f->nome8;
       out += "=\"";
       escapar(v->second, out);
       out += '"';
@@ -328,7 +335,7 @@ private:
     out += '>';
     conteudo(i, out);
     out += "</";
-    out += i.no->nome.toUtf8();
+    out += i.no->nome8;
     out += '>';
   }
 
@@ -338,9 +345,13 @@ private:
       if (f->elemento) {
         auto v = i.valores.find(f);
         if (v == i.valores.end()) continue;
-        out += '<' + f->nome.toUtf8() + '>';
+        out += '<';
+        out += f->nome8;
+        out += '>';
         escapar(v->second, out);
-        out += "</" + f->nome.toUtf8() + '>';
+        out += "</";
+        out += f->nome8;
+        out += '>';
         continue;
       }
       auto fs = i.filhos.find(f);
@@ -383,18 +394,22 @@ private:
         auto v = i.escolha.find(id.toUpper());
         if (v == i.escolha.end()) continue;
         usados.insert(v->first);
-        corpo += '<' + f->nome.toUtf8() + '>';
+        corpo += '<';
+        corpo += f->nome8;
+        corpo += '>';
         escapar(v->second, corpo);
-        corpo += "</" + f->nome.toUtf8() + '>';
+        corpo += "</";
+        corpo += f->nome8;
+        corpo += '>';
       }
     }
     for (const auto& [id, valor] : i.escolha)
       if (!usados.count(id))
         recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
                                .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
-    if (!c->transparente) out += '<' + c->nome.toUtf8() + '>';
-    out += '<' + variante->nome.toUtf8() + '>' + corpo + "</" + variante->nome.toUtf8() + '>';
-    if (!c->transparente) out += "</" + c->nome.toUtf8() + '>';
+    if (!c->transparente) out += '<' + c->nome8 + '>';
+    out += '<' + variante->nome8 + '>' + corpo + "</" + variante->nome8 + '>';
+    if (!c->transparente) out += "</" + c->nome8 + '>';
   }
 
   const Leiaute& l_;
@@ -414,7 +429,7 @@ public:
   void grupo(const pugi::xml_node& x, const No* n, const QString& onde) {
     for (const No* f : n->filhos) {
       if (!f->atributo) continue;
-      const pugi::xml_attribute a = x.attribute(f->nome.toUtf8().constData());
+      const pugi::xml_attribute a = x.attribute(f->nome8.constData());
       if (!a) {
         if (f->obrigatorio) falta(f, onde);
         continue;
@@ -429,9 +444,10 @@ public:
         ++vezes;
         if (vezes > 1 && !f->repete)
           recusa(documento_, QStringLiteral("elemento %1 repetido%2.").arg(nomeCampo(f), onde));
-        const QString aqui = f->nome == QLatin1String("det")
-                                 ? QStringLiteral(" do item %1").arg(QString::fromUtf8(c.attribute("nItem").value()))
-                                 : onde;
+        const bool det = f->nome8 == "det";
+        const QString doItem =
+            det ? QStringLiteral(" do item %1").arg(QString::fromUtf8(c.attribute("nItem").value())) : QString();
+        const QString& aqui = det ? doItem : onde;
         if (f->elemento) {
           if (primeiro(c.first_child()))
             recusa(documento_, QStringLiteral("elemento %1%2 não pode ter elementos dentro.").arg(nomeCampo(f), aqui));
@@ -457,10 +473,10 @@ private:
   }
 
   static bool casa(const pugi::xml_node& c, const No* f) {
-    const QString nome = QString::fromUtf8(c.name());
-    if (!f->escolha || !f->transparente) return nome == f->nome;
+    const char* nome = c.name();
+    if (!f->escolha || !f->transparente) return f->nome8 == nome;
     for (const No* v : f->filhos)
-      if (v->nome == nome) return true;
+      if (v->nome8 == nome) return true;
     return false;
   }
 

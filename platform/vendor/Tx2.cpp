@@ -11,7 +11,7 @@ namespace {
 // "INCLUIR"/"incluir" or "SALVAR"/"salvar" at the start of a line, and what follows it.
 bool marcador(const QString& linha, bool& abre, QString& nome, bool& parte) {
   for (const char* p : {"INCLUIR", "incluir", "SALVAR", "salvar"}) {
-    const QString pre = QString::fromLatin1(p);
+    const QLatin1String pre(p);
     if (!linha.startsWith(pre)) continue;
     abre = pre.compare(QLatin1String("incluir"), Qt::CaseInsensitive) == 0;
     nome = linha.mid(pre.size());
