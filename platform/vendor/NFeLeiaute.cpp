@@ -836,7 +836,12 @@ const Leiaute& LeiauteNFe() {
       pilha.push_back(cru);
     }
     // Field ids to nodes: an id inside a choice belongs to the choice (its variants share it).
-    for (const auto& n : l.nos) n->nome8 = n->nome.toUtf8();
+    for (const auto& n : l.nos) {
+      n->nome8 = n->nome.toUtf8();
+      for (const QString& id : n->ids) n->idsU.push_back(id.toUpper());
+      n->quandoIdU = n->quandoId.toUpper();
+      n->comIdU = n->comId.toUpper();
+    }
     for (const auto& n : l.nos) {
       if (!n->elemento) continue;
       const No* dono = n.get();

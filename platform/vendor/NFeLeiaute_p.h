@@ -21,6 +21,8 @@ struct No {
   QString quandoId; // variants of a choice: the field that selects them
   QStringList quandoValores;
   QString comId;    // a variant that also needs this field present
+  QStringList idsU;           // ids, quandoId and comId in upper case, as the values are keyed
+  QString quandoIdU, comIdU;
   bool elemento = false, atributo = false, obrigatorio = false, repete = false, escolha = false;
   bool transparente = false;  // a choice without an element of its own
   No* pai = nullptr;

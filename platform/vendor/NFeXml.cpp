@@ -95,7 +95,15 @@ private:
     }
   }
 
+  // The same blocks open again and again (one ITEM per item): each name is looked up once.
   const No* grupoDoBloco(const tx2::Bloco& b) {
+    auto& conhecidos = grupos_[b.parte ? 1 : 0];
+    auto it = conhecidos.find(b.nome);
+    if (it == conhecidos.end()) it = conhecidos.emplace(b.nome, procurarGrupo(b)).first;
+    return it->second;
+  }
+
+  const No* procurarGrupo(const tx2::Bloco& b) {
     const QString nome = b.nome;
     if (!b.parte && nome.compare(QLatin1String("ITEM"), Qt::CaseInsensitive) == 0) return porNome("det");
     if (!b.parte && nome.compare(QLatin1String("COBRANCA"), Qt::CaseInsensitive) == 0) return porNome("cobr");
@@ -368,12 +376,12 @@ private:
     const No* variante = nullptr;
     QString chave;
     for (const No* v : c->filhos) {
-      auto s = i.escolha.find(v->quandoId.toUpper());
+      auto s = i.escolha.find(v->quandoIdU);
       if (s == i.escolha.end()) continue;
       chave = v->quandoId;
       if (!v->quandoValores.contains(s->second)) continue;
       if (!v->comId.isEmpty()) {
-        if (!i.escolha.count(v->comId.toUpper())) continue;
+        if (!i.escolha.count(v->comIdU)) continue;
         variante = v;
         break;
       }
@@ -390,8 +398,8 @@ private:
     std::set<QString> usados;
     QByteArray corpo;
     for (const No* f : variante->filhos) {
-      for (const QString& id : f->ids) {
-        auto v = i.escolha.find(id.toUpper());
+      for (const QString& id : f->idsU) {
+        auto v = i.escolha.find(id);
         if (v == i.escolha.end()) continue;
         usados.insert(v->first);
         corpo += '<';
@@ -418,6 +426,7 @@ private:
   QString documento_;
   int itens_ = 0;
   std::vector<std::pair<QString, QString>> ajustes_;
+  std::map<QString, const No*> grupos_[2];  // block name -> its group; [1]: PARTE= blocks
 };
 
 // ---- the schema check on the XML ----
