@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -49,17 +51,28 @@ void BM_500BoletosEmPdf(benchmark::State& state) {
   RegistraClassesBancos();
   QTemporaryDir dir;
   qputenv("TMPDIR", dir.path().toUtf8());
+  QSet<QString> gravados;  // the files the run says it wrote
   for (auto _ : state) {
     for (int n = 0; n < kBoletos; ++n) {
       TgbTitulo t;
       preenche(t, n);
       TStringList mensagem;
-      benchmark::DoNotOptimize(t.GerarPDF("X", "A", mensagem));
+      gravados.insert(t.GerarPDF("X", "A", mensagem));
     }
+  }
+  // Counted on disk: a slip written over another's name or not written at all is missing.
+  double bytes = 0;
+  int files = 0;
+  for (const QString& f : gravados) {
+    const QFileInfo info(f);
+    if (!info.isFile() || !info.absoluteFilePath().startsWith(QDir(dir.path()).absolutePath())) continue;
+    ++files;
+    bytes += double(info.size());
   }
   state.counters["s_per_slip"] =
       benchmark::Counter(kBoletos, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["files"] = double(QDir(dir.path()).entryList(QDir::Files).size());
+  state.counters["files"] = files;
+  state.counters["bytes_per_file"] = files ? bytes / files : 0;
   state.counters["peak_rss_MB"] = peakMegabytes();
   state.counters["start_rss_MB"] = startMegabytes;
   qunsetenv("TMPDIR");
