@@ -22,6 +22,7 @@
 #include "module/bank_slips/layouts/TBoleto.h"
 #include "module/bank_slips/layouts/TBoleto_p.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/Font_p.h"
 #include "platform/report/Layout.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -101,17 +102,6 @@ struct PaginaPronta {
   std::vector<rpt::BarcodeModules> barras;     // per item: its bar code's modules
 };
 
-QFont fonte(const rpt::FontSpec& spec, double dpi) {
-  QFont f(spec.name);
-  f.setPointSizeF(spec.size * rpt::kUnitsPerInch / dpi);
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
-  f.setUnderline(spec.underline);
-  f.setHintingPreference(QFont::PreferNoHinting);
-  f.setKerning(false);
-  return f;
-}
-
 void desenha(const PaginaPronta& pp, const QString& caminho) {
   constexpr int dpi = 300;
   const rpt::PageSetup& ps = pp.doc.page;
@@ -154,7 +144,7 @@ void desenha(const PaginaPronta& pp, const QString& caminho) {
       }
       default:
         if (it.text.isEmpty()) break;
-        p.setFont(fonte(it.font, dpi));
+        p.setFont(rpt::detail::MakeFont(it.font, dpi));
         p.setPen(QColor(QRgb(it.font.color)));
         p.drawText(r, (it.align == rpt::Align::Center ? Qt::AlignHCenter : it.align == rpt::Align::Right ? Qt::AlignRight : Qt::AlignLeft) |
                           Qt::AlignTop | (it.wordWrap ? Qt::TextWordWrap : 0), it.text);
