@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,16 +43,53 @@ struct Installation {
   QString first, last;  // the period, dd/mm/yyyy
 };
 
+// The demo's entries copied until there are kInvoices, keys after the demo's own: each round
+// copies every entry so far under keys past the highest and books the copies half as many days
+// earlier as there are entries (two a day, as the demo books them).
+void bookInvoices(sqlengine::Connection& db) {
+  std::string columns, copied;
+  {
+    auto c = db.query("SELECT * FROM TAVRO_MAT.NOTA_ENTRADA WHERE 1 = 0");
+    for (const auto& col : c->columns()) {
+      std::string name = col.name;
+      for (char& ch : name) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+      columns += (columns.empty() ? "" : ", ") + name;
+      std::string expr = name;
+      if (name == "SEQUENCIAL_NOTA_ENTRADA") expr = name + " + :desloca";
+      else if (name == "DATA_EMISSAO" || name == "DATA_ENTRADA" || name == "DATA_LIVRO") expr = name + " - :dias";
+      copied += (copied.empty() ? "" : ", ") + expr;
+    }
+  }
+  const std::string insert = "INSERT INTO TAVRO_MAT.NOTA_ENTRADA (" + columns + ") SELECT " + copied +
+                             " FROM TAVRO_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA <= :ate";
+  for (;;) {
+    auto c = db.query("SELECT COUNT(*), MAX(SEQUENCIAL_NOTA_ENTRADA) FROM TAVRO_MAT.NOTA_ENTRADA");
+    c->next();
+    const int64_t count = c->value(0).asInt(), highest = c->value(1).asInt();
+    if (count >= kInvoices) break;
+    // The last round copies only the entries it needs, the lowest keys first.
+    int64_t upTo = highest;
+    if (count * 2 > kInvoices) {
+      auto k = db.query("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM (SELECT SEQUENCIAL_NOTA_ENTRADA FROM "
+                        "(SELECT SEQUENCIAL_NOTA_ENTRADA FROM TAVRO_MAT.NOTA_ENTRADA ORDER BY 1) WHERE ROWNUM <= " +
+                        std::to_string(kInvoices - count) + ")");
+      k->next();
+      upTo = k->value(0).asInt();
+    }
+    sqlengine::Binds b;
+    b.set("desloca", sqlengine::Value::integer(highest));
+    b.set("dias", sqlengine::Value::integer((count + 1) / 2));
+    b.set("ate", sqlengine::Value::integer(upTo));
+    db.execute(insert, b);
+  }
+}
+
 Installation& installation() {
   static Installation inst = [] {
     Installation i;
     i.db = suite::database::openDatabase(":memory:", true);
-    // The demo looks entries up by their NF-e while it fills them: without this index its
-    // filling grows with the square of the invoices.
-    i.db->execute("CREATE INDEX TAVRO_MAT.BENCH_NOTA_ENTRADA_NF ON TAVRO_MAT.NOTA_ENTRADA (ID_NOTA_FISCAL)");
-    suite::database::DemoOptions o;
-    o.scale = kInvoices / 10;  // the demo makes ten invoices a step
-    suite::database::fillDemo(*i.db, o);
+    suite::database::fillDemo(*i.db);
+    bookInvoices(*i.db);
     i.db->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     // The newest kInPeriod entries by book date.
     auto c = i.db->query(

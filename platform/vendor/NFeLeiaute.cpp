@@ -837,6 +837,12 @@ const Leiaute& LeiauteNFe() {
     }
     // Field ids to nodes: an id inside a choice belongs to the choice (its variants share it).
     for (const auto& n : l.nos) {
+      n->nome8 = n->nome.toUtf8();
+      for (const QString& id : n->ids) n->idsU.push_back(id.toUpper());
+      n->quandoIdU = n->quandoId.toUpper();
+      n->comIdU = n->comId.toUpper();
+    }
+    for (const auto& n : l.nos) {
       if (!n->elemento) continue;
       const No* dono = n.get();
       for (const No* p = n->pai; p; p = p->pai)
@@ -856,14 +862,20 @@ const Leiaute& LeiauteNFe() {
 
 namespace {
 
-bool decimalOk(const QString& v, int inteiros, int decMin, int decMax) {
-  static const QRegularExpression re(QStringLiteral("^(0|[1-9][0-9]*)(\\.([0-9]+))?$"));
-  const auto m = re.match(v);
-  if (!m.hasMatch()) return false;
-  if (m.captured(1).size() > inteiros) return false;
-  if (!m.hasCaptured(3)) return true;  // the schema's types accept whole numbers
-  const int d = int(m.captured(3).size());
-  return d >= std::max(decMin, 1) && d <= decMax;
+// (0|[1-9][0-9]*)(\.[0-9]+)? with at most `inteiros` digits before the point; the schema's
+// types accept whole numbers.
+bool decimalOk(QStringView v, int inteiros, int decMin, int decMax) {
+  if (v.endsWith(u'\n')) v.chop(1);  // as a pattern's end does
+  auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  qsizetype i = 0;
+  while (i < v.size() && digito(v[i])) ++i;
+  if (i == 0 || i > inteiros || (i > 1 && v[0] == u'0')) return false;
+  if (i == v.size()) return true;
+  if (v[i] != u'.') return false;
+  const qsizetype d = v.size() - i - 1;
+  for (qsizetype k = i + 1; k < v.size(); ++k)
+    if (!digito(v[k])) return false;
+  return d >= 1 && d >= std::max(decMin, 1) && d <= decMax;
 }
 
 bool dataValida(int a, int m, int d) {
@@ -877,9 +889,9 @@ bool dataValida(int a, int m, int d) {
 
 bool ValorAtendeTipo(const QString& tipo, const QString& v) {
   const QChar k = tipo.front();
-  const QString r = tipo.mid(1);
+  const QStringView r = QStringView(tipo).mid(1);
   if (k == u'N') {
-    const int traco = r.indexOf(u'-');
+    const qsizetype traco = r.indexOf(u'-');
     const int mn = traco < 0 ? r.toInt() : r.left(traco).toInt();
     const int mx = traco < 0 ? mn : r.mid(traco + 1).toInt();
     if (v.size() < mn || v.size() > mx) return false;
@@ -888,16 +900,16 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     return true;
   }
   if (k == u'D') {
-    const int ponto = r.indexOf(u'.');
+    const qsizetype ponto = r.indexOf(u'.');
     const int inteiros = r.left(ponto).toInt();
-    const QString dec = r.mid(ponto + 1);
-    const int traco = dec.indexOf(u'-');
+    const QStringView dec = r.mid(ponto + 1);
+    const qsizetype traco = dec.indexOf(u'-');
     const int a = traco < 0 ? dec.toInt() : dec.left(traco).toInt();
     const int b = traco < 0 ? a : dec.mid(traco + 1).toInt();
     return decimalOk(v, inteiros, a, b);
   }
   if (k == u'C') {
-    const int traco = r.indexOf(u'-');
+    const qsizetype traco = r.indexOf(u'-');
     const int mn = r.left(traco).toInt(), mx = r.mid(traco + 1).toInt();
     if (v.size() < mn || v.size() > mx) return false;
     if (v.front().isSpace() || v.back().isSpace()) return false;
@@ -905,7 +917,11 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
       if (c.unicode() < 32) return false;
     return true;
   }
-  if (k == u'E') return r.split(u',').contains(v);
+  if (k == u'E') {
+    for (const auto item : r.tokenize(u','))
+      if (item == v) return true;
+    return false;
+  }
   if (k == u'T' || k == u'd') {
     static const QRegularExpression dh(QStringLiteral(
         "^(20[0-9]{2})-([0-9]{2})-([0-9]{2})T(2[0-3]|[01][0-9]):[0-5][0-9]:[0-5][0-9]([-+](0[0-9]|1[0-1]):00|\\+12:00)$"));
@@ -916,9 +932,10 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
   if (k == u'P') {
     // Compiled once per pattern; per thread, as the fake authority checks from its own.
     thread_local std::map<QString, QRegularExpression> cache;
-    auto it = cache.find(r);
+    const QString chave = r.toString();
+    auto it = cache.find(chave);
     if (it == cache.end())
-      it = cache.emplace(r, QRegularExpression(QStringLiteral("^(?:") + r + QStringLiteral(")$"))).first;
+      it = cache.emplace(chave, QRegularExpression(QStringLiteral("^(?:") + chave + QStringLiteral(")$"))).first;
     return it->second.match(v).hasMatch();
   }
   return false;

@@ -13,6 +13,7 @@ namespace vendor::nfe {
 
 struct No {
   QString nome;
+  QByteArray nome8;  // nome in UTF-8, as the XML writer and checker compare it
   QString id;       // the layout id ("I02")
   QStringList ids;  // every id the builders write it under
   QString tipo;     // elements and attributes: the value type; empty for groups
@@ -20,6 +21,8 @@ struct No {
   QString quandoId; // variants of a choice: the field that selects them
   QStringList quandoValores;
   QString comId;    // a variant that also needs this field present
+  QStringList idsU;           // ids, quandoId and comId in upper case, as the values are keyed
+  QString quandoIdU, comIdU;
   bool elemento = false, atributo = false, obrigatorio = false, repete = false, escolha = false;
   bool transparente = false;  // a choice without an element of its own
   No* pai = nullptr;

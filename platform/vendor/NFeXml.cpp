@@ -95,7 +95,15 @@ private:
     }
   }
 
+  // The same blocks open again and again (one ITEM per item): each name is looked up once.
   const No* grupoDoBloco(const tx2::Bloco& b) {
+    auto& conhecidos = grupos_[b.parte ? 1 : 0];
+    auto it = conhecidos.find(b.nome);
+    if (it == conhecidos.end()) it = conhecidos.emplace(b.nome, procurarGrupo(b)).first;
+    return it->second;
+  }
+
+  const No* procurarGrupo(const tx2::Bloco& b) {
     const QString nome = b.nome;
     if (!b.parte && nome.compare(QLatin1String("ITEM"), Qt::CaseInsensitive) == 0) return porNome("det");
     if (!b.parte && nome.compare(QLatin1String("COBRANCA"), Qt::CaseInsensitive) == 0) return porNome("cobr");
@@ -297,15 +305,22 @@ private:
   }
 
   static void escapar(const QString& v, QByteArray& out) {
-    for (char ch : v.toUtf8()) {
-      switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
+    const QByteArray u = v.toUtf8();
+    qsizetype desde = 0;
+    for (qsizetype k = 0; k < u.size(); ++k) {
+      const char* troca = nullptr;
+      switch (u[k]) {
+        case '&': troca = "&amp;"; break;
+        case '<': troca = "&lt;"; break;
+        case '>': troca = "&gt;"; break;
+        case '"': troca = "&quot;"; break;
+        default: continue;
       }
+      out.append(u.constData() + desde, k - desde);
+      out += troca;
+      desde = k + 1;
     }
+    out.append(u.constData() + desde, u.size() - desde);
   }
 
   QString ondeItem(const Inst& i) const {
@@ -314,13 +329,13 @@ private:
 
   void escrever(const Inst& i, QByteArray& out) {
     out += '<';
-    out += i.no->nome.toUtf8();
+    out += i.no->nome8;
     for (const No* f : i.no->filhos) {
       if (!f->atributo) continue;
       auto v = i.valores.find(f);
       if (v == i.valores.end()) continue;
       out += ' ';
-      out += f->nome.toUtf8();
+      out += f->nome8;
       out += "=\"";
       escapar(v->second, out);
       out += '"';
@@ -328,7 +343,7 @@ private:
     out += '>';
     conteudo(i, out);
     out += "</";
-    out += i.no->nome.toUtf8();
+    out += i.no->nome8;
     out += '>';
   }
 
@@ -338,9 +353,13 @@ private:
       if (f->elemento) {
         auto v = i.valores.find(f);
         if (v == i.valores.end()) continue;
-        out += '<' + f->nome.toUtf8() + '>';
+        out += '<';
+        out += f->nome8;
+        out += '>';
         escapar(v->second, out);
-        out += "</" + f->nome.toUtf8() + '>';
+        out += "</";
+        out += f->nome8;
+        out += '>';
         continue;
       }
       auto fs = i.filhos.find(f);
@@ -357,12 +376,12 @@ private:
     const No* variante = nullptr;
     QString chave;
     for (const No* v : c->filhos) {
-      auto s = i.escolha.find(v->quandoId.toUpper());
+      auto s = i.escolha.find(v->quandoIdU);
       if (s == i.escolha.end()) continue;
       chave = v->quandoId;
       if (!v->quandoValores.contains(s->second)) continue;
       if (!v->comId.isEmpty()) {
-        if (!i.escolha.count(v->comId.toUpper())) continue;
+        if (!i.escolha.count(v->comIdU)) continue;
         variante = v;
         break;
       }
@@ -379,22 +398,26 @@ private:
     std::set<QString> usados;
     QByteArray corpo;
     for (const No* f : variante->filhos) {
-      for (const QString& id : f->ids) {
-        auto v = i.escolha.find(id.toUpper());
+      for (const QString& id : f->idsU) {
+        auto v = i.escolha.find(id);
         if (v == i.escolha.end()) continue;
         usados.insert(v->first);
-        corpo += '<' + f->nome.toUtf8() + '>';
+        corpo += '<';
+        corpo += f->nome8;
+        corpo += '>';
         escapar(v->second, corpo);
-        corpo += "</" + f->nome.toUtf8() + '>';
+        corpo += "</";
+        corpo += f->nome8;
+        corpo += '>';
       }
     }
     for (const auto& [id, valor] : i.escolha)
       if (!usados.count(id))
         recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
                                .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
-    if (!c->transparente) out += '<' + c->nome.toUtf8() + '>';
-    out += '<' + variante->nome.toUtf8() + '>' + corpo + "</" + variante->nome.toUtf8() + '>';
-    if (!c->transparente) out += "</" + c->nome.toUtf8() + '>';
+    if (!c->transparente) out += '<' + c->nome8 + '>';
+    out += '<' + variante->nome8 + '>' + corpo + "</" + variante->nome8 + '>';
+    if (!c->transparente) out += "</" + c->nome8 + '>';
   }
 
   const Leiaute& l_;
@@ -403,6 +426,7 @@ private:
   QString documento_;
   int itens_ = 0;
   std::vector<std::pair<QString, QString>> ajustes_;
+  std::map<QString, const No*> grupos_[2];  // block name -> its group; [1]: PARTE= blocks
 };
 
 // ---- the schema check on the XML ----
@@ -414,7 +438,7 @@ public:
   void grupo(const pugi::xml_node& x, const No* n, const QString& onde) {
     for (const No* f : n->filhos) {
       if (!f->atributo) continue;
-      const pugi::xml_attribute a = x.attribute(f->nome.toUtf8().constData());
+      const pugi::xml_attribute a = x.attribute(f->nome8.constData());
       if (!a) {
         if (f->obrigatorio) falta(f, onde);
         continue;
@@ -429,9 +453,10 @@ public:
         ++vezes;
         if (vezes > 1 && !f->repete)
           recusa(documento_, QStringLiteral("elemento %1 repetido%2.").arg(nomeCampo(f), onde));
-        const QString aqui = f->nome == QLatin1String("det")
-                                 ? QStringLiteral(" do item %1").arg(QString::fromUtf8(c.attribute("nItem").value()))
-                                 : onde;
+        const bool det = f->nome8 == "det";
+        const QString doItem =
+            det ? QStringLiteral(" do item %1").arg(QString::fromUtf8(c.attribute("nItem").value())) : QString();
+        const QString& aqui = det ? doItem : onde;
         if (f->elemento) {
           if (primeiro(c.first_child()))
             recusa(documento_, QStringLiteral("elemento %1%2 não pode ter elementos dentro.").arg(nomeCampo(f), aqui));
@@ -457,10 +482,10 @@ private:
   }
 
   static bool casa(const pugi::xml_node& c, const No* f) {
-    const QString nome = QString::fromUtf8(c.name());
-    if (!f->escolha || !f->transparente) return nome == f->nome;
+    const char* nome = c.name();
+    if (!f->escolha || !f->transparente) return f->nome8 == nome;
     for (const No* v : f->filhos)
-      if (v->nome == nome) return true;
+      if (v->nome8 == nome) return true;
     return false;
   }
 

@@ -9,12 +9,12 @@ namespace vendor::tx2 {
 namespace {
 
 // "INCLUIR"/"incluir" or "SALVAR"/"salvar" at the start of a line, and what follows it.
-bool marcador(const QString& linha, bool& abre, QString& nome, bool& parte) {
+bool marcador(QStringView linha, bool& abre, QString& nome, bool& parte) {
   for (const char* p : {"INCLUIR", "incluir", "SALVAR", "salvar"}) {
-    const QString pre = QString::fromLatin1(p);
+    const QLatin1String pre(p);
     if (!linha.startsWith(pre)) continue;
     abre = pre.compare(QLatin1String("incluir"), Qt::CaseInsensitive) == 0;
-    nome = linha.mid(pre.size());
+    nome = linha.mid(pre.size()).toString();
     parte = nome.startsWith(QLatin1String("PARTE="), Qt::CaseInsensitive);
     if (parte) nome = nome.mid(6);
     nome = nome.trimmed();
@@ -34,11 +34,11 @@ Texto Ler(const QString& texto) {
   // Blocks are built on the side and moved into their parent when closed, so pointers
   // into growing vectors never dangle.
   std::vector<std::unique_ptr<Bloco>> abertos;
-  const QStringList linhas = texto.split(u'\n');
-  for (int i = 0; i < linhas.size(); ++i) {
-    QString linha = linhas[i];
+  // Lines are read in place: only a field's id and value become strings of their own.
+  int n = 0;
+  for (QStringView linha : QStringView(texto).tokenize(u'\n')) {
+    ++n;
     if (linha.endsWith(u'\r')) linha.chop(1);
-    const int n = i + 1;
     if (linha.trimmed().isEmpty()) continue;
     bool abre = false, parte = false;
     QString nome;
@@ -67,7 +67,7 @@ Texto Ler(const QString& texto) {
     }
     const int igual = linha.indexOf(u'=');
     if (igual <= 0) erro(n, QStringLiteral("\"%1\" não é campo nem marcador de bloco.").arg(linha.trimmed().left(60)));
-    Campo c{linha.left(igual).trimmed(), linha.mid(igual + 1), n};
+    Campo c{linha.left(igual).trimmed().toString(), linha.mid(igual + 1).toString(), n};
     if (abertos.empty()) {
       if (!out.documentos.empty() && c.id.compare(QLatin1String("ignorarmodo"), Qt::CaseInsensitive) == 0) {
         out.diretivas.push_back(std::move(c));
