@@ -144,6 +144,35 @@ TEST_F(PercursoTest, SendFromTheNFePageAuthorisesAndStoresProtocolTx2AndTheBooks
   EXPECT_EQ(resultado.situacao, "A");
 }
 
+// The issuer's person type is the company's own: a company marked "F" cannot send series 1
+// even with a 14-digit tax id, and nothing is posted; marked "J" the NF-e goes.
+TEST_F(PercursoTest, TheSeriesCheckReadsTheCompanysPersonType) {
+  struct Caso {
+    const char* tipo;
+    size_t lotes;
+  } casos[] = {{"F", 0}, {"J", 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    // Each run starts from the demo's NF-e in typing.
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(id));
+    Exec(std::string("update tavro_fis.empresa set tipo_pessoa = '") + c.tipo + "' where codigo_empresa = 1");
+    ASSERT_EQ(Scalar("select length(tavro.so_numero(cgc)) from tavro_fis.empresa where codigo_empresa = 1").asInt(), 14);
+    ASSERT_EQ(Coluna("serie"), "1");
+    EDoc([&](TF_eDoc& f) {
+      ui::testing::click(*f.btnEnvia);
+      const QString texto = Log(f).join("\n");
+      EXPECT_EQ(texto.contains("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este tipo de emitente "
+                               "utilize série entre 920 e 969"),
+                std::string(c.tipo) == "F")
+          << texto.toStdString();
+    });
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").size(), c.lotes);
+    if (c.lotes) EXPECT_EQ(Coluna("situacao"), "A");
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+}
+
 // The whole road from the entry: the host opens the browse, the user picks the company and the
 // period and presses F9, stands on the closed import whose own NF-e is in typing, "e&Doc",
 // "Envia"; closed, the browse's invoice carries the authorised NF-e and F9 lists it as such.
