@@ -1,5 +1,4 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The operations whose units have not arrived yet say so in their branches.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>
@@ -20,10 +19,6 @@
 #include "platform/ui/StdCtrls.h"
 
 namespace {
-
-const QString kNaoInstaladaFacades = QStringLiteral("Função ainda não instalada.");
-
-[[noreturn]] void NaoInstaladaErro() { throw Exception(kNaoInstaladaFacades); }
 
 bool Sim(const QString& pergunta) { return MessageDlg(pergunta, mtConfirmation, mbYesNo) == mrYes; }
 

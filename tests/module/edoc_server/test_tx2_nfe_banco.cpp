@@ -131,7 +131,7 @@ const RegraNfe kRegrasNfe[] = {
       " sequencial_romaneio_mestre = 2 where sequencial_romaneio = 1"}, 1, "placa_X23", "QWE5555"},
     {"transportadora sem documento", {"update tavro_ven.entidade set cpf_cnpj = null where id_entidade = 11"}, 1, "xNome_X06", nullptr},
     {"transportadora pessoa física", {"update tavro_ven.entidade set cpf_cnpj = '123.456.789-09' where id_entidade = 11"}, 1, "CPF_X05", "12345678909"},
-    {"emitente pessoa física, série 920", {"update tavro_fis.empresa set tipo_pessoa = 'F'",
+    {"emitente pessoa física, série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09', tipo_pessoa = 'F'",
       "update tavro_nfe.nota_fiscal set serie = '920' where id_nota_fiscal = 1"}, 1, "CPF_C02a", "12345678909"},
     {"destinatário sem inscrição", {"update tavro_ven.entidade set inscricao_estadual = null where id_entidade = 10"}, 1, "IE_E17", nullptr},
     {"destinatário isento", {"update tavro_ven.entidade set indicador_ie = 2 where id_entidade = 10"}, 1, "indFinal_B25a", "1"},
