@@ -60,7 +60,12 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal) {
 }
 
 void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
-  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); });
+  // The forms go to the user's printer; without a preference, to the default one.
+  TQuery* preferencias = f.Q_UsuarioPreferencias;
+  const QString impressora = preferencias && preferencias->Active() && !preferencias->IsEmpty()
+                                 ? preferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed()
+                                 : QString();
+  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); }, impressora);
 }
 
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,

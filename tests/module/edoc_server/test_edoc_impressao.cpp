@@ -624,7 +624,8 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Descricao")->text.toStdString(), destinatarios[size_t(i)]);
     EXPECT_EQ(situacao(i), "A");
   }
-  EXPECT_EQ(impressoras.size(), 3);
+  // The demo user's printer preference.
+  EXPECT_EQ(impressoras, QStringList(3, "Faturamento"));
   Png(impressos[0], "edoc_formulario_nota");
 
   // A category without layout: the invoices before it stay printed, it and the next are not.
@@ -635,6 +636,9 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
       Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " +
              std::to_string(categorias[1])).asText();
   impressos.clear();
+  // A blank preference: the default printer.
+  impressoras.clear();
+  Exec("update tavro.usuario_preferencias set impressora = '   '");
   romaneio([&](TF_eDoc& f) {
     ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
       auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
@@ -646,6 +650,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     ui::testing::click(*f.btnImprimeFormulario);
   });
   EXPECT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(impressoras, QStringList{""});
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
   EXPECT_EQ(situacao(2), "D");
