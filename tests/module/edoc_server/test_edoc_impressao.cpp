@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "importacao_demo.h"
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
@@ -829,6 +830,43 @@ TEST_F(ImpressaoTest, MDFePreviewOpensTheMergedFileAndNamesTheSkippedOne) {
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("MDFe"));
     EXPECT_EQ(Paginas(arquivos[0]), 1);
   });
+}
+
+// The printer list after Q_Parametros was closed (as the shipping-list entry leaves it): the
+// list is filled and the client keeps its cookie, the company's CNPJ on the NF-e page and the
+// issuer's on the CT-e page, never the company's code.
+TEST_F(ImpressaoTest, ThePrinterListLeavesTheClientAlone) {
+  struct Caso {
+    bool cte;
+    std::string cnpj;
+  } casos[] = {
+      {false, Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 1").asText()},
+      {true, Scalar("select e.cpf_cnpj from tavro_fis.cte c, tavro_ven.entidade e where e.id_entidade = c.id_emitente "
+                    "and c.id_cte = 86401").asText()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cte ? "CT-e" : "NF-e");
+    Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 0");
+    auto passo = [&](TF_eDoc& f) {
+      const std::string cookie = f.Cliente().Cookie().toStdString();
+      f.Q_Parametros->Close();
+      ui::testing::click(*f.CheckUtilizaImpressaoEdoc);
+      ASSERT_TRUE(f.CheckUtilizaImpressaoEdoc->Checked());
+      QStringList itens;
+      for (int i = 0; i < f.ComboBoxImpressoras->Items()->Count(); ++i) itens << f.ComboBoxImpressoras->Items()->Strings(i);
+      EXPECT_EQ(itens, (QStringList{"Expedição", "Faturamento"}));
+      EXPECT_EQ(f.Cliente().Cookie().toStdString(), cookie);
+      const size_t antes = servidor.Pedidos().size();
+      f.Cliente().Get("/ManagerAPIWeb/nfe/modo?getconfig");
+      ASSERT_GT(servidor.Pedidos().size(), antes);
+      const std::string enviado = servidor.Pedidos().back().cookie;
+      EXPECT_EQ(enviado.rfind("ManagerAPIWeb=cnpj=" + c.cnpj + "&", 0), 0u) << enviado;
+    };
+    if (c.cte) Pagina(false, {86401}, passo);
+    else EDoc(passo);
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
 }
 
 // The server refuses a print of a CT-e it never received: its answer reaches the user.
