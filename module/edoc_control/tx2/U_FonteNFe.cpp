@@ -173,6 +173,7 @@ QString letraAmbienteFonteNFe(const QString& letra, const QString& caption) {
 }  // namespace
 
 QString TFonteNFeBanco::ambiente() {
+  if (!contexto_.ambientePagamento.isEmpty()) return contexto_.ambientePagamento;
   // Named as the server names it, whatever form the caption took ("2 Homologação", "H"...).
   return letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente) == QLatin1String("H") ? QStringLiteral("Homologação")
                                                                                          : QStringLiteral("Produção");
