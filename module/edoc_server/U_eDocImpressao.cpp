@@ -264,6 +264,10 @@ struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
     Relatorio.Design().beforePrint = [this](rpt::Report& r) {
       if (edocimp::CarregarLogotipo(r, "ppImageLogo")) ++logosCarregados;
     };
+    // The NFS-e's conference report reads the company's logo once, as the others do.
+    RelatorioNFSe.Design().beforePrint = [this](rpt::Report& r) {
+      if (edocimp::CarregarLogotipo(r, "ppImage5")) ++logosCarregados;
+    };
   }
 
   int logosCarregados = 0;
