@@ -783,15 +783,30 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("Dactes"));
     EXPECT_EQ(Paginas(arquivos[0]), 1);
-    // 83101 in typing: the DACTE conference report.
+    // 83101 in typing: the DACTE conference report with its four documents, five vehicles
+    // (the kind as the TX2 writes it) and two service components.
+    auto textos = [](const rpt::Document& doc, const char* nome) {
+      QStringList t;
+      for (const rpt::Page& p : doc.pages)
+        for (const rpt::Item* i : p.ItemsOf(QString::fromLatin1(nome))) t << i->text;
+      return t;
+    };
     ASSERT_EQ(dacte.PageCount(), 1);
     EXPECT_EQ(dacte.title, "DACTE para Conferência");
     EXPECT_EQ(dacte.pages[0].Find("ppLabelPagina")->text, "1/1");
+    EXPECT_EQ(textos(dacte, "ppDBTipoDocumento").size(), 4);
+    EXPECT_EQ(textos(dacte, "DBPlaca"), (QStringList{"HTK1A23", "QAB4C56", "QAB4C57", "HTK1A24", "QAB4C58"}));
+    EXPECT_EQ(textos(dacte, "DBTipoVeiculo"), (QStringList{"Tração", "Reboque", "Reboque", "Tração", "Reboque"}));
+    EXPECT_EQ(textos(dacte, "DBRntrc").value(1), "4567");
+    EXPECT_EQ(textos(dacte, "DBComponente"), (QStringList{"Boi gordo para abate", "Vaca gorda para abate"}));
+    EXPECT_EQ(textos(dacte, "DBValorComponente"), (QStringList{"4.000,00", "500,00"}));
     Png(dacte, "edoc_conferencia_dacte");
-    // The manual 83115: one page.
+    // The manual 83115: one page, with the same sections.
     ASSERT_EQ(rct.PageCount(), 1);
     EXPECT_EQ(rct.title, "Conhecimento de Transporte para Conferência");
     EXPECT_EQ(rct.pages[0].Find("DBNumero")->text, "3315");
+    EXPECT_EQ(textos(rct, "DBPlaca").size(),
+              int(Scalar("select count(*) from tavro_fis.cte_veiculo where id_cte = 83115").asInt()));
     Png(rct, "edoc_conferencia_rct");
 
     // Server-side: the default printer whatever the box says.
