@@ -2,6 +2,7 @@
 // NF-e, the customers' expedition files by e-mail and the trip monitoring of the loads, with
 // the romaneio sends to the trip-monitoring and traceability services.
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocLayoutsDuplicata.h"
 #include "module/edoc_control/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
@@ -20,6 +21,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 namespace {
 
 const QString kNaoInstaladaPosLote = QStringLiteral("Função ainda não instalada.");
@@ -33,7 +36,17 @@ std::function<std::unique_ptr<T>()>& FabricaPosLote() {
 using edocpassos::Consulta;
 using edocpassos::Texto;
 
+std::map<QString, TLayoutDuplicataEdoc>& LayoutsDuplicataEdoc() {
+  static std::map<QString, TLayoutDuplicataEdoc> rotinas;
+  return rotinas;
+}
+
 }  // namespace
+
+void RegistrarLayoutDuplicataEdoc(const QString& nome, TLayoutDuplicataEdoc rotina) {
+  if (rotina) LayoutsDuplicataEdoc()[nome.trimmed().toUpper()] = std::move(rotina);
+  else LayoutsDuplicataEdoc().erase(nome.trimmed().toUpper());
+}
 
 namespace {
 
@@ -243,9 +256,16 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
                          devolucaoEntradaBoleto(empresa);
   boletos->Configurar(empresa, 0, devolucao ? 1 : 0);
   if (duplicatas) {
-    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).toUpper();
+    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).trimmed().toUpper();
     if (layout == QLatin1String("PADRAO")) {
       boletos->VisualizarDuplicatas();
+    } else if (!layout.isEmpty() && edocpassos::LayoutsDuplicataAceitos().contains(layout)) {
+      // The installation's layout; without its routine the flow goes on after the box.
+      const auto rotina = LayoutsDuplicataEdoc().find(layout);
+      if (rotina == LayoutsDuplicataEdoc().end() || !rotina->second)
+        MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);
+      else
+        rotina->second(*this);
     } else if (!layout.isEmpty()) {
       MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
                      QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do sistema."),
