@@ -212,16 +212,22 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     return;
   }
   if (tipo != QLatin1String("SM")) return;
-  habilitaBotoes(false, false);
+  // A company of country 5860 locks the print panel's buttons instead of the action ones.
+  const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+  const bool painel = !VarIsNull(pais) && pais.AsInteger() == 5860;
+  if (painel) habilitaControlesImpressao(false, false);
+  else habilitaBotoes(false, false);
   struct Fim {
     TF_eDoc* f;
+    bool painel;
     ~Fim() {
       LimpaClausulaIn(7);
       LimpaClausulaIn(8);
       LimpaClausulaIn(9);
-      f->habilitaBotoes(true, false);
+      if (painel) f->habilitaControlesImpressao(true, false);
+      else f->habilitaBotoes(true, false);
     }
-  } fim{this};
+  } fim{this, painel};
   if (abaCTeAtiva() || abaMDFeAtiva()) {
     LimpaClausulaIn(16);
     try {

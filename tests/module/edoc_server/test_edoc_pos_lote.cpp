@@ -27,6 +27,7 @@ struct GeracaoFalsa {
   std::string duplicatas = "-";  // key 8 when the duplicates were previewed
   QString aberto;  // the slip opened
   bool responde = true;
+  std::function<void()> aoVisualizar;  // runs while the duplicates are previewed
 };
 
 struct ExpedicaoFalsa {
@@ -90,6 +91,7 @@ protected:
         }
         bool VisualizarDuplicatas() override {
           t->geracao.duplicatas = t->Lista(8);
+          if (t->geracao.aoVisualizar) t->geracao.aoVisualizar();
           return true;
         }
       };
@@ -822,6 +824,41 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
       // The installation's routine, once, with the duplicate invoices under key 8.
       EXPECT_EQ(chamadas, std::string(c.caso) == "installation layout" ? std::vector<std::string>{"9201"}
                                                                         : std::vector<std::string>{});
+    }
+  });
+}
+
+// "Documentos" locks the action buttons while the duplicates show, or, for a company of country
+// 5860, the print panel's buttons, leaving the action ones as they were; both come back after.
+TEST_F(PosLoteTest, DocumentsLockThePrintPanelForACompanyOfCountry5860) {
+  Exec("update tavro_ven.pedido set id_especie_cobranca = 9802 where sequencial_pedido = 9101");
+  Exec("update tavro.config_tavro set imprime_duplicata = 'PADRAO'");
+  for (int n : {0, 1}) Estado(n, "A");
+  const struct {
+    const char* pais;
+    bool acoes, painel;  // enabled while the duplicates show
+  } casos[] = {{"null", false, true}, {"5860", true, false}};
+  Ordem([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.pais);
+      Exec(std::string("update tavro.config_tavro set codigo_pais_empresa = ") + c.pais);
+      geracao = GeracaoFalsa{};
+      bool visto = false;
+      geracao.aoVisualizar = [&] {
+        visto = true;
+        EXPECT_EQ(f.btnEnvia->Enabled(), c.acoes);
+        for (TControl* b : std::initializer_list<TControl*>{f.btnIntegral, f.btnFormulario, f.btnDocumentosImpressao,
+                                                            f.btnComprovanteImpressao})
+          EXPECT_EQ(b->Enabled(), c.painel) << b->Name().toStdString();
+      };
+      Marcar(f, {0, 1});
+      f.btnDocumentos->Click();
+      EXPECT_TRUE(visto);
+      EXPECT_TRUE(f.btnEnvia->Enabled());
+      // Back on; "Formulário" only on the shipping-list page.
+      for (TControl* b : std::initializer_list<TControl*>{f.btnIntegral, f.btnDocumentosImpressao, f.btnComprovanteImpressao})
+        EXPECT_TRUE(b->Enabled()) << b->Name().toStdString();
+      if (std::string(c.pais) == "5860") EXPECT_FALSE(f.btnFormulario->Enabled());
     }
   });
 }
