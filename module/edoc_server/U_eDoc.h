@@ -675,6 +675,9 @@ public:
   TMemo* MemoMensagemFalhaComunicacao;
   TTimer *TimerStandBy, *TimerAtualizaStatus;
   TPanel* pnlAlertaVermelho;
+  // The NF-e page's authorisation row ("Protocolo", "Feito por"), hidden by the print panel's
+  // cancellation in favour of the cancellation group.
+  TPanel* PnlProtocolo = nullptr;
 
   TQuery *Q_NotasPlugBoleto, *Q_NotaSaidaPlugBoleto, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos;
 

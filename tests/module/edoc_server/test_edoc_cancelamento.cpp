@@ -182,6 +182,10 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
     EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << texto;
     EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "C");
     EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
+    // Whole inside the page, below the authorisation row.
+    EXPECT_TRUE(f.PnlProtocolo->Visible());
+    EXPECT_LE(f.GroupBoxCancelamento->Widget()->geometry().bottom(), f.TabSheetNFe->Widget()->height());
+    EXPECT_GE(f.GroupBoxCancelamento->Widget()->geometry().top(), f.PnlProtocolo->Widget()->geometry().bottom());
     ui::testing::picture(f, "edoc_nfe_cancelamento");
     return mrOk;
   });
@@ -449,6 +453,11 @@ TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
             f.btnFormulario->OnClick(f.btnFormulario);
           }
           EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
+          // The cancellation group in place of the authorisation row, whole inside the page.
+          EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
+          EXPECT_FALSE(f.PnlProtocolo->Visible());
+          EXPECT_EQ(f.GroupBoxCancelamento->Height(), 50);
+          EXPECT_LE(f.GroupBoxCancelamento->Widget()->geometry().bottom(), f.TabSheetNFe->Widget()->height());
           ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
         },
         nota, std::stoi(empresa));
