@@ -264,11 +264,7 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
     boletos->Configurar(empresa, 0, 0);
     if (temDuplicata) {
       const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).trimmed().toUpper();
-      const QStringList aceitos = VarToStr(ValorConfiguracao(QStringLiteral("LAYOUTS_DUPLICATA_EDOC")))
-                                      .toUpper()
-                                      .split(u';', Qt::SkipEmptyParts);
-      QStringList nomes;
-      for (const QString& n : aceitos) nomes << n.trimmed();
+      const QStringList nomes = edocpassos::LayoutsDuplicataAceitos();
       if (layout == u"PADRAO") {
         boletos->VisualizarDuplicatas();
       } else if (!layout.isEmpty() && nomes.contains(layout)) {

@@ -40,6 +40,8 @@ QString SqlParametros() {
 
 struct TClienteEdoc::Tempos {
   std::chrono::milliseconds conexao{0}, total{0};  // 0: the net layer's own
+  bool definidos = false;  // without limits of the installation the answer is awaited however long it takes
+  bool aguardando = false;  // a request is on its way
 };
 
 TClienteEdoc::TClienteEdoc() : tempos_(std::make_unique<Tempos>()) {}
@@ -78,6 +80,7 @@ void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const Q
 void TClienteEdoc::DefinirTempoLimite(std::chrono::milliseconds conexao, std::chrono::milliseconds total) {
   tempos_->conexao = conexao;
   tempos_->total = total;
+  tempos_->definidos = true;
 }
 
 namespace {
@@ -124,9 +127,22 @@ QString Decodificar(const net::HttpResponse& r) {
 }  // namespace
 
 QString TClienteEdoc::Enviar(const QString& caminho, const QString* corpo) {
+  // The screen keeps painting while the answer is awaited, so a timer could ask again midway:
+  // the server takes one call at a time from a client.
+  if (tempos_->aguardando)
+    throw Exception(QStringLiteral("Já existe uma requisição em andamento com o Manager eDoc. Aguarde a resposta antes "
+                                   "de solicitar outra operação."));
   net::HttpClient http;
   if (tempos_->conexao.count() > 0) http.setConnectTimeout(tempos_->conexao);
-  if (tempos_->total.count() > 0) http.setTimeout(tempos_->total);
+  // A slow operation goes on at the server: cutting its answer off would leave the document's
+  // fate unknown. Only the connection attempt is bounded, unless the installation sets both.
+  if (!tempos_->definidos) http.setTimeout(std::chrono::milliseconds(0));
+  else if (tempos_->total.count() > 0) http.setTimeout(tempos_->total);
+  tempos_->aguardando = true;
+  struct Libera {
+    bool& aguardando;
+    ~Libera() { aguardando = false; }
+  } libera{tempos_->aguardando};
   if (!ArquivoCA().isEmpty()) http.setCaFile(ArquivoCA().toStdString());
   http.setHeaders({"Accept: */*", "Content-Language: pt-br"});
   if (!cookie_.isEmpty()) http.setCookie(cookie_.toStdString());

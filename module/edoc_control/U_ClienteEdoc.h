@@ -48,9 +48,12 @@ public:
   // the system's), for every client of the process.
   static void DefinirArquivoCA(const QString& arquivo);
 
-  // The net layer's time-outs unless told otherwise.
+  // Without it, a request has the net layer's connection time-out and no total one: the answer
+  // is read whenever it comes. Set by an installation, both limits hold (0: the net layer's).
   void DefinirTempoLimite(std::chrono::milliseconds conexao, std::chrono::milliseconds total);
 
+  // One request at a time: a call made while another waits for its answer is refused with an
+  // error and sends nothing.
   // GET ServerURL + caminho (the query string already in `caminho`).
   QString Get(const QString& caminho);
   // POST of form fields: `campos` holds name=value lines; a field with an empty value

@@ -246,6 +246,13 @@ std::unique_ptr<IRegistroBoletos> NovoRegistroBoletos() { return NovaOuPadrao<IR
 
 namespace edocpassos {
 
+QStringList LayoutsDuplicataAceitos() {
+  QStringList nomes;
+  for (const QString& n : VarToStr(ValorConfiguracao(QStringLiteral("LAYOUTS_DUPLICATA_EDOC"))).toUpper().split(u';'))
+    if (!n.trimmed().isEmpty()) nomes << n.trimmed();
+  return nomes;
+}
+
 const QString& SqlDocumentosFinanceiros() {
   static const QString sql = QStringLiteral(
       "SELECT N.CODIGO_EMPRESA, N.SEQUENCIAL_ROMANEIO, R.DISTRIBUIR,\n"

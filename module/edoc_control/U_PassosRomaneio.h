@@ -6,6 +6,7 @@
 // writes its lines through `log` and puts a failing invoice back in processing through
 // `emProcessamento`, as its manager does.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ QString Texto(const TDataSet& q, const char* campo);
 // commission of composition 'R') and DUPLICATA 'S' when the charge kind of the order, else of
 // the invoice, is a card one ('CA').
 const QString& SqlDocumentosFinanceiros();
+
+// The installation's own duplicate layouts "Documentos" accepts besides PADRAO: the names of the
+// configuration's LAYOUTS_DUPLICATA_EDOC, separated by ";", upper-cased and trimmed.
+QStringList LayoutsDuplicataAceitos();
 
 // The slip-registration service's queries both managers open: the open slip titles with their
 // slip data (the titles of key 10 or of the outgoing invoices of key 9, by the markers

@@ -443,8 +443,9 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
                                "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
                                "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.ITEM_RECEPCAO_PRODUTO IR\n"
                                "                WHERE IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO)\n"
+                               "   AND R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
                                "   AND EXISTS (SELECT 1 FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ITEM_PEDIDO IP\n"
-                               "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
+                               "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
                                "                  AND IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
                                "                  AND IP.MODO_EMBARQUE = 'L')"),
                 {{"ID_RECEPCAO_PRODUTO", Variant(recepcao)},

@@ -371,12 +371,18 @@ TF_eDoc::TF_eDoc(TComponent* AOwner)
   chave->SetName(QStringLiteral("DBTextChaveAcesso"));
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Situação"), "SITUACAO_NOTA", 500, 50, 160);
   campo(TabSheetNFe, DS_NFe, QStringLiteral("Modo"), "MODO", 670, 50, 200);
-  campo(TabSheetNFe, DS_NFe, QStringLiteral("Protocolo"), "PROTOCOLO", 10, 92, 300);
-  campo(TabSheetNFe, DS_NFe, QStringLiteral("Feito por"), "USUARIO_CRIACAO", 320, 92, 140);
+  // The authorisation row on its own panel; the cancellation group below it stays inside the
+  // page the operations panel leaves visible.
+  PnlProtocolo = painel(TabSheetNFe, "PnlProtocolo", alNone, 0);
+  PnlProtocolo->SetBevelOuter(bvNone);
+  PnlProtocolo->SetParentColor(true);
+  PnlProtocolo->SetBounds(0, 88, 880, 38);
+  campo(PnlProtocolo, DS_NFe, QStringLiteral("Protocolo"), "PROTOCOLO", 10, 4, 300);
+  campo(PnlProtocolo, DS_NFe, QStringLiteral("Feito por"), "USUARIO_CRIACAO", 320, 4, 140);
   GroupBoxCancelamento = grupo(TabSheetNFe, "GroupBoxCancelamento", QStringLiteral("Cancelamento"));
-  GroupBoxCancelamento->SetBounds(8, 132, 860, 58);
-  campo(GroupBoxCancelamento, DS_NFe, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 10, 18, 300);
-  campo(GroupBoxCancelamento, DS_NFe, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 18, 140);
+  GroupBoxCancelamento->SetBounds(8, 126, 860, 50);
+  campo(GroupBoxCancelamento, DS_NFe, QStringLiteral("Protocolo"), "PROTOCOLO_CANCELAMENTO", 10, 12, 300);
+  campo(GroupBoxCancelamento, DS_NFe, QStringLiteral("Feito por"), "USUARIO_CANCELAMENTO", 320, 12, 140);
 
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("ID"), "ID_NOTA_FISCAL", 10, 8, 80);
   campo(TabSheetDFe, DS_NotasDestinadas, QStringLiteral("Espécie"), "ESPECIE", 100, 8, 70);

@@ -146,9 +146,11 @@ public:
   QString ConsultaFormaEmissaoNFCE();
   QString ConsultarStatusNFeParametros();
   TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
-  // The technical notes' environment letter, P or H: the caption's, else the status record's at
-  // `status` ("nfe/status", "nfce/status"), else P.
-  QString letraAmbiente(const QString& status);
+  // The technical notes' environment letter, P or H, of the caption; P while it is empty.
+  QString letraAmbiente();
+  // The payment group's environment: the caption, else the one of the server's "nfce/status"
+  // answer; empty when neither says.
+  QString ambientePagamento();
   // Selects the box's item of the server's mode word (NORMAL, FSDA, SVCAN...), as the last known.
   void selecionarModoServidor(const QString& modo);
   // Reads the NF-e mode the server is in and shows it in the box.
@@ -674,6 +676,9 @@ public:
   TMemo* MemoMensagemFalhaComunicacao;
   TTimer *TimerStandBy, *TimerAtualizaStatus;
   TPanel* pnlAlertaVermelho;
+  // The NF-e page's authorisation row ("Protocolo", "Feito por"), hidden by the print panel's
+  // cancellation in favour of the cancellation group.
+  TPanel* PnlProtocolo = nullptr;
 
   TQuery *Q_NotasPlugBoleto, *Q_NotaSaidaPlugBoleto, *Q_SolicitaPlugBoleto, *Q_Obs_Bancos;
 

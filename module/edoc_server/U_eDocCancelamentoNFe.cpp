@@ -295,6 +295,7 @@ void TF_eDoc::cancelarImpressao(int pImprime) {
     dialogo.reset();
     if (DadosCancelamento().cancelamento_nota && TabSheetNFe->TabVisible()) {
       GroupBoxCancelamento->SetVisible(true);
+      PnlProtocolo->SetVisible(false);
       GroupBoxCancelamento->SetHeight(50);
     }
     dadosCancelamento(QString(), QString(), 0, 0, 0, false);

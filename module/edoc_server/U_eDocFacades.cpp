@@ -1,5 +1,4 @@
 // The buttons are the same for every kind of document; the page shown picks the operation.
-// The operations whose units have not arrived yet say so in their branches.
 #include "module/edoc_server/U_eDoc.h"
 
 #include <memory>

@@ -47,22 +47,6 @@ const QString kNFSeSelecionadaImpressao = QStringLiteral(
     "   AND PV.CODIGO_EMPRESA (+) = N.CODIGO_EMPRESA\n"
     " ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL");
 
-// The CT-e of key 1 with what their prints read; DOCUMENTO_MANUAL from the category.
-const QString kCTeSelecionado = QStringLiteral(
-    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CHAVE_ACESSO, C.SITUACAO, NVL(C.FORMA_EMISSAO, 1) FORMA_EMISSAO,\n"
-    "       NVL(K.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_MANUAL\n"
-    "  FROM TAVRO_FIS.CTE C, TAVRO_FIS.CATEGORIA_CTE K\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    "   AND K.ID_CATEGORIA_CTE (+) = C.ID_CATEGORIA_CTE\n"
-    " ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
-
-// The MDF-e of key 1 with what their prints read.
-const QString kMDFeSelecionadoImpressao = QStringLiteral(
-    "SELECT M.ID_MDFE, M.NUMERO_MDFE, M.SERIE, M.CHAVE_ACESSO, M.SITUACAO_MDFE, NVL(M.FORMA_EMISSAO, 1) FORMA_EMISSAO\n"
-    "  FROM TAVRO_FIS.MDFE M\n"
-    " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM TAVRO.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY M.NUMERO_MDFE, M.ID_MDFE");
-
 // The received XML of a document, by its key.
 const QString kXMLMDeExportadosImpressao = QStringLiteral(
     "SELECT X.ARQUIVO_ZIP_NOME, X.ARQUIVO_XML\n"
@@ -84,19 +68,27 @@ void ReabreImpressao(TQuery& q) {
   q.Open();
 }
 
+// The selections carry the stored mode; a document without one was issued normally.
+int FormaEmissao(TQuery& q) {
+  TField* f = q.FieldByName(QStringLiteral("FORMA_EMISSAO"));
+  return f->IsNull() ? 1 : f->AsInteger();
+}
+
 }  // namespace
 
 // The queries and reports of the prints, created with the form's first print.
 struct TF_eDoc::Impressao : edocimp::ConferenciaNFe {
   std::unique_ptr<TQuery> Q_NFSeSelecionada{NovaConsulta(kNFSeSelecionadaImpressao)};
-  std::unique_ptr<TQuery> Q_CTeSelecionado{NovaConsulta(kCTeSelecionado)};
-  std::unique_ptr<TQuery> Q_MDFeSelecionado{NovaConsulta(kMDFeSelecionadoImpressao)};
   std::unique_ptr<TQuery> Q_XMLMDeExportados{NovaConsulta(kXMLMDeExportadosImpressao)};
   edocimp::ValePallet vale;
 
   Impressao() {
     Relatorio.Design().beforePrint = [this](rpt::Report& r) {
       if (edocimp::CarregarLogotipo(r, "ppImageLogo")) ++logosCarregados;
+    };
+    // The NFS-e's conference report reads the company's logo once, as the others do.
+    RelatorioNFSe.Design().beforePrint = [this](rpt::Report& r) {
+      if (edocimp::CarregarLogotipo(r, "ppImage5")) ++logosCarregados;
     };
   }
 
@@ -162,16 +154,14 @@ void TF_eDoc::imprimeFacade() {
   if (abaMDFeAtiva() || abaCTeAtiva()) {
     const bool mdfe = abaMDFeAtiva();
     habilitaBotoes(false, false);
-    TQuery& q = mdfe ? *impressao().Q_MDFeSelecionado : *impressao().Q_CTeSelecionado;
-    ReabreImpressao(q);
+    TQuery& q = mdfe ? *selecionarMDFe() : *selecionarCTe();
     if (q.IsEmpty()) {
       MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
       Abort();
     }
     for (q.First(); !q.Eof(); q.Next()) {
       const QString situacao = Campo(&q, mdfe ? "SITUACAO_MDFE" : "SITUACAO");
-      if (!edocimp::Imprimivel(situacao, q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger(),
-                               mdfe ? QStringLiteral("EC") : QStringLiteral("C"))) {
+      if (!edocimp::Imprimivel(situacao, FormaEmissao(q), mdfe ? QStringLiteral("EC") : QStringLiteral("C"))) {
         naoImpressos << Campo(&q, mdfe ? "NUMERO_MDFE" : "NUMERO_DOCUMENTO");
         continue;
       }
@@ -395,16 +385,14 @@ void TF_eDoc::previewCTe() {
     ReligaImpressao religa{this};
     habilitaBotoes(false, false);
     try {
-      TQuery& q = *impressao().Q_CTeSelecionado;
-      ReabreImpressao(q);
+      TQuery& q = *selecionarCTe();
       if (q.IsEmpty()) {
         MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
         return;
       }
       for (q.First(); !q.Eof(); q.Next()) {
         const QString situacao = Campo(&q, "SITUACAO");
-        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
-            q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() != 5) {
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") && FormaEmissao(q) != 5) {
           InsereClausulaIn(q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0 ? 25 : 5,
                            Variant(q.FieldByName(QStringLiteral("ID_CTE"))->AsInteger()));
           continue;
@@ -431,8 +419,7 @@ void TF_eDoc::previewCTe() {
 void TF_eDoc::previewMDFe() {
   ReligaImpressao religa{this};
   habilitaBotoes(false, false);
-  TQuery& q = *impressao().Q_MDFeSelecionado;
-  ReabreImpressao(q);
+  TQuery& q = *selecionarMDFe();
   if (q.IsEmpty()) {
     MessageDlg(kNenhumSelecionadoImpressao, mtWarning, mbOK);
     return;
@@ -440,8 +427,7 @@ void TF_eDoc::previewMDFe() {
   QStringList naoImpressos;
   TStringList arquivos;
   for (q.First(); !q.Eof(); q.Next()) {
-    if (!edocimp::Imprimivel(Campo(&q, "SITUACAO_MDFE"), q.FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger(),
-                             QStringLiteral("EC"))) {
+    if (!edocimp::Imprimivel(Campo(&q, "SITUACAO_MDFE"), FormaEmissao(q), QStringLiteral("EC"))) {
       naoImpressos << Campo(&q, "NUMERO_MDFE");
       continue;
     }
@@ -527,7 +513,12 @@ void TF_eDoc::processarDocumentoImportado() {
 namespace edocimp {
 
 void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
-  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); });
+  // The forms go to the user's printer; without a preference, to the default one.
+  TQuery* preferencias = f.Q_UsuarioPreferencias;
+  const QString impressora = preferencias && preferencias->Active() && !preferencias->IsEmpty()
+                                 ? preferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed()
+                                 : QString();
+  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); }, impressora);
 }
 
 std::function<void()> NovaDacteConferencia(TF_eDoc& f) {

@@ -231,11 +231,11 @@ TQuery* TF_eDoc::selecionarMDFe() {
   return Q_MDFeSelecionado;
 }
 
-void TF_eDoc::marcarTodosMDFe(int valor) { MarcarGrid(Q_MDFe, QStringLiteral("NUMERO_MDFE"), valor, true, 0); }
+void TF_eDoc::marcarTodosMDFe(int valor) { MarcarGrid(Q_MDFe, QStringLiteral("ID_MDFE"), valor, true, 0); }
 
 void TF_eDoc::inverterSelecaoMDFe() {
   if (!Q_MDFe->Active()) return;
-  MarcarGrid(Q_MDFe, QStringLiteral("NUMERO_MDFE"), -1, false, 0);
+  MarcarGrid(Q_MDFe, QStringLiteral("ID_MDFE"), -1, false, 0);
 }
 
 void TF_eDoc::restaurarSelecaoMDFe(TQuery* selecao) {

@@ -90,15 +90,15 @@ void TF_eDoc::marcarRomaneio(int valor) {
 }
 
 void TF_eDoc::inverterOrdemCompra() {
-  MarcarGrid(Q_OrdemCompra, QStringLiteral("NUMERO_DOCUMENTO"), -1, false, 0);
+  MarcarGrid(Q_OrdemCompra, QStringLiteral("ID_NOTA_FISCAL"), -1, false, 0);
 }
 void TF_eDoc::inverterViagem() {
   if (!Q_Viagem->Active()) return;
-  MarcarGrid(Q_Viagem, QStringLiteral("NUMERO_DOCUMENTO"), -1, false, 0);
+  MarcarGrid(Q_Viagem, QStringLiteral("ID_NOTA_FISCAL"), -1, false, 0);
 }
 void TF_eDoc::inverterCTe() {
   if (!Q_Cte->Active()) return;
-  MarcarGrid(Q_Cte, QStringLiteral("NUMERO_DOCUMENTO"), -1, false, 0);
+  MarcarGrid(Q_Cte, QStringLiteral("ID_CTE"), -1, false, 0);
 }
 void TF_eDoc::inverterRomaneio() {
   Q_Romaneio->DisableControls();

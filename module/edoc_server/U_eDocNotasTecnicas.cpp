@@ -31,7 +31,7 @@ TDateTime TF_eDoc::obterVigenciaNotaTecnicaMDFe(const QString& nota, double vers
   int empresa = 0;
   QString modelo;
   if (!obterEmpresaModeloMDFe(id_mdfe, empresa, modelo)) return PrimeiroDia2021();
-  return edoc::tx2::obterVigenciaNotaTecnica(nota, modelo, letraAmbiente(QStringLiteral("mdfe/status")), versao, empresa);
+  return edoc::tx2::obterVigenciaNotaTecnica(nota, modelo, letraAmbiente(), versao, empresa);
 }
 
 bool TF_eDoc::notaTecnicaVigente(const QString& nota, double versao, int id_mdfe) {

@@ -5,6 +5,7 @@
 
 #include <utility>
 #include "module/framework/U_Ganchos.h"
+#include "module/edoc_server/U_eDocLayoutsDuplicata.h"
 #include "module/edoc_control/U_eDocViagemCancelamento.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_control/U_ArquivoExpedicao.h"
@@ -23,6 +24,8 @@
 
 #include <QRegularExpression>
 
+#include <map>
+
 namespace {
 
 
@@ -35,7 +38,17 @@ std::function<std::unique_ptr<T>()>& FabricaPosLote() {
 using edocpassos::Consulta;
 using edocpassos::Texto;
 
+std::map<QString, TLayoutDuplicataEdoc>& LayoutsDuplicataEdoc() {
+  static std::map<QString, TLayoutDuplicataEdoc> rotinas;
+  return rotinas;
+}
+
 }  // namespace
+
+void RegistrarLayoutDuplicataEdoc(const QString& nome, TLayoutDuplicataEdoc rotina) {
+  if (rotina) LayoutsDuplicataEdoc()[nome.trimmed().toUpper()] = std::move(rotina);
+  else LayoutsDuplicataEdoc().erase(nome.trimmed().toUpper());
+}
 
 namespace {
 
@@ -204,16 +217,22 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
     return;
   }
   if (tipo != QLatin1String("SM")) return;
-  habilitaBotoes(false, false);
+  // A company of country 5860 locks the print panel's buttons instead of the action ones.
+  const Variant pais = ValorConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+  const bool painel = !VarIsNull(pais) && pais.AsInteger() == 5860;
+  if (painel) habilitaControlesImpressao(false, false);
+  else habilitaBotoes(false, false);
   struct Fim {
     TF_eDoc* f;
+    bool painel;
     ~Fim() {
       LimpaClausulaIn(7);
       LimpaClausulaIn(8);
       LimpaClausulaIn(9);
-      f->habilitaBotoes(true, false);
+      if (painel) f->habilitaControlesImpressao(true, false);
+      else f->habilitaBotoes(true, false);
     }
-  } fim{this};
+  } fim{this, painel};
   if (abaCTeAtiva() || abaMDFeAtiva()) {
     LimpaClausulaIn(16);
     try {
@@ -246,9 +265,16 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
                          devolucaoEntradaBoleto(empresa);
   boletos->Configurar(empresa, 0, devolucao ? 1 : 0);
   if (duplicatas) {
-    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).toUpper();
+    const QString layout = VarToStr(ValorConfiguracao(QStringLiteral("imprime_duplicata"))).trimmed().toUpper();
     if (layout == QLatin1String("PADRAO")) {
       boletos->VisualizarDuplicatas();
+    } else if (!layout.isEmpty() && edocpassos::LayoutsDuplicataAceitos().contains(layout)) {
+      // The installation's layout; without its routine the flow goes on after the box.
+      const auto rotina = LayoutsDuplicataEdoc().find(layout);
+      if (rotina == LayoutsDuplicataEdoc().end() || !rotina->second)
+        MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);
+      else
+        rotina->second(*this);
     } else if (!layout.isEmpty()) {
       MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
                      QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do sistema."),

@@ -116,9 +116,14 @@ void TF_eDoc::CheckUtilizaImpressaoEdocClick(TObject*) {
 
 void TF_eDoc::carregarImpressorasEdoc() {
   ComboBoxImpressoras->Items()->Clear();
+  // The list only needs the company's printers: the client keeps its own settings (cookie and
+  // issuer) however Q_Parametros was left.
   if (!Q_Parametros->Active()) {
     const TQuery* doc = documentoAtual();
-    if (doc && doc->Active() && !doc->IsEmpty()) setarParametrosEDoc(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+    if (doc && doc->Active() && !doc->IsEmpty()) {
+      Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(doc->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+      Q_Parametros->Open();
+    }
   }
   const QString lista = edocbd::Campo(Q_Parametros, "IMPRESSORAS_EDOC");
   const QString guardada = Q_UsuarioPreferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString();

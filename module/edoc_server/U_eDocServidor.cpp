@@ -216,8 +216,10 @@ void TF_eDoc::gravarTX2NFe(int id_nota_fiscal, const QString& texto) {
 void TF_eDoc::gerarNFe(TNFe& nfe) {
   edoc::tx2::TContextoNFe contexto;
   contexto.ambiente = lblAmbiente->Caption();
-  contexto.letra = letraAmbiente(QStringLiteral("nfe/status"));
-  contexto.letraPagamento = letraAmbiente(QStringLiteral("nfce/status"));
+  contexto.letra = letraAmbiente();
+  contexto.ambientePagamento = ambientePagamento();
+  const QString pagamento = edoc::tx2::letraDoAmbiente(contexto.ambientePagamento);
+  contexto.letraPagamento = pagamento.isEmpty() ? QStringLiteral("P") : pagamento;
   contexto.impressoraEdoc = obterImpressoraEdoc();
   contexto.log = [this](const QString& texto, bool erro) { exibirLog(texto, erro ? clRed : clBlack); };
   // The store logs its own failure in red and lets the send go on.
@@ -230,20 +232,24 @@ void TF_eDoc::gerarNFe(TNFe& nfe) {
   for (const QString& l : tx2.NFe) nfe.NFe->Add(l);
 }
 
-QString TF_eDoc::letraAmbiente(const QString& status) {
-  QString letra = edoc::tx2::letraDoAmbiente(lblAmbiente->Caption());
-  if (letra.isEmpty()) {
-    // No status was asked yet: the server's status record says, and the caption stays as it is.
-    try {
-      const QString r = cliente_->Get(edoc::kPrefixo + status);
-      if (!edoc::validaExceptionSemRetornarExcecao(r)) letra = edoc::tx2::letraDoAmbiente(ValidarStatusNFeParametros(r).Ambiente);
-    } catch (const EAbort&) {
-      throw;
-    } catch (const Exception&) {
-      // Unreachable: production stands.
-    }
-  }
+QString TF_eDoc::letraAmbiente() {
+  const QString letra = edoc::tx2::letraDoAmbiente(lblAmbiente->Caption());
   return letra.isEmpty() ? QStringLiteral("P") : letra;
+}
+
+QString TF_eDoc::ambientePagamento() {
+  const QString legenda = lblAmbiente->Caption().trimmed();
+  if (!legenda.isEmpty()) return legenda;
+  // No status was shown yet: the server's status record says, and the caption stays as it is.
+  try {
+    const QString r = cliente_->Get(edoc::kPrefixo + QStringLiteral("nfce/status"));
+    if (!edoc::validaExceptionSemRetornarExcecao(r)) return ValidarStatusNFeParametros(r).Ambiente.trimmed();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception&) {
+    // Unreachable: production stands.
+  }
+  return {};
 }
 
 QString TF_eDoc::extrairXMLProc(const QString& retorno) const {

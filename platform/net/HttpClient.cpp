@@ -1,4 +1,6 @@
 #include "platform/net/HttpClient.h"
+
+#include <atomic>
 #include "platform/net/Rest.h"
 
 #include <curl/curl.h>
@@ -96,7 +98,20 @@ std::string enderecoParaMensagem(const std::string& url) {
   return s;
 }
 
-HttpClient::HttpClient() { initCurlOnce(); }
+namespace {
+std::atomic<long long> conexaoPadraoMs{10000}, totalPadraoMs{60000};
+}  // namespace
+
+void HttpClient::setDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total) {
+  conexaoPadraoMs = connect.count();
+  totalPadraoMs = total.count();
+}
+
+HttpClient::HttpClient()
+    : connectTimeout_(std::chrono::milliseconds(conexaoPadraoMs.load())),
+      timeout_(std::chrono::milliseconds(totalPadraoMs.load())) {
+  initCurlOnce();
+}
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::get(const std::string& url) { return perform(url, nullptr, {}); }

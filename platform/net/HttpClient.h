@@ -25,7 +25,10 @@ public:
   HttpClient& operator=(const HttpClient&) = delete;
 
   void setConnectTimeout(std::chrono::milliseconds t) { connectTimeout_ = t; }
+  // 0: no total time-out.
   void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
+  // The limits new clients start with (10 s to connect, 60 s in all), for the whole process.
+  static void setDefaultTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds total);
   // Extra request headers, each a whole "Name: value" line.
   void setHeaders(std::vector<std::string> lines) { headers_ = std::move(lines); }
   // The Cookie header's value ("name=value; ..."), sent with every request; empty for none.
@@ -66,8 +69,7 @@ private:
   HttpResponse perform(const std::string& method, const std::string& url, const std::string* body,
                        const std::vector<std::string>& lines);
 
-  std::chrono::milliseconds connectTimeout_{10000};
-  std::chrono::milliseconds timeout_{60000};
+  std::chrono::milliseconds connectTimeout_, timeout_;
   std::vector<std::string> headers_;
   std::string cookie_;
   std::string proxyHost_, proxyPort_, proxyUser_, proxyPassword_;

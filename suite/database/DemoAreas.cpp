@@ -179,7 +179,7 @@ void configuration(Context& c) {
             {"insere_titulo_automatico_nf", whole(0)},
             {"imprime_recibo_pagar", txt("LAYOUT_A")},
             {"recibo_titulo_pagar", whole(1)},
-            {"imprime_duplicata", txt("DUPLICATA_PADRAO")},
+            {"imprime_duplicata", txt("PADRAO")},
             {"codigo_funcao_motorista", whole(7)},
             {"utiliza_objeto_custo_entrada", whole(1)},
             {"data_sistema_custo_ne", Value::date(dateOf(2024, 1, 1))},

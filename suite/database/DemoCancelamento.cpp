@@ -152,7 +152,8 @@ void edocCancellationReader(Context& c) {
       c.insert("tavro_ven.recepcao_produto",
                {{"id_recepcao_produto", whole(recepcao)}, {"numero_documento", whole(p.numero)}, {"serie", txt("1")},
                 {"codigo_empresa", whole(empresa)}, {"tipo_recepcao", txt("N")},
-                {"data_encerramento", encerrada ? Value::date(c.today) : Value::null()}});
+                {"data_encerramento", encerrada ? Value::date(c.today) : Value::null()},
+                {"sequencial_nota_saida", whole(saida)}, {"data_recepcao", Value::date(c.today)}});
       c.insert("tavro_ven.item_recepcao_produto",
                {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto", kChaveCancelamento))},
                 {"id_recepcao_produto", whole(recepcao)}, {"sequencial_produto", whole(p.produto)},

@@ -281,16 +281,21 @@ void documentModels(Context& c) {
     auto cur = c.db.query("select min(codigo_funcionario) from tavro_rh.funcionario");
     if (cur->next() && !cur->value(0).isNull()) motorista = int(cur->value(0).asInt());
   }
+  // 9712 goes with a carrier of its own; its NF-e names none (the pallet voucher's carrier).
+  const int64_t transportadora = scalar(c, "select min(sequencial_transportadora) from tavro_ven.transportadora where "
+                                           "razao_social = 'Transportes Rio Pardo Ltda'");
   const struct {
     int seq;
     const char* placa;
-  } romaneios[] = {{9711, "TRC4A11"}, {9712, "TRC4A12"}};
+    int64_t transportadora;
+  } romaneios[] = {{9711, "TRC4A11", 0}, {9712, "TRC4A12", transportadora}};
   int pedido = 9880000, saida = 9880000, numero = 53000;
   for (const auto& r : romaneios) {
     c.insert("tavro_ven.romaneio",
              {{"sequencial_romaneio", whole(r.seq)}, {"codigo_empresa", whole(empresa)},
               {"data_romaneio", Value::date(hoje)}, {"descricao", txt("Romaneio " + std::to_string(r.seq))},
-              {"placa_veiculo", txt(r.placa)}, {"codigo_motorista", motorista ? whole(motorista) : Value::null()}});
+              {"placa_veiculo", txt(r.placa)}, {"codigo_motorista", motorista ? whole(motorista) : Value::null()},
+              {"sequencial_transportadora", r.transportadora ? whole(r.transportadora) : Value::null()}});
     for (int k = 0; k < 2; ++k) {
       const int cliente = c.clients[size_t(k)];
       ++pedido;

@@ -66,6 +66,19 @@ void documentServer(Context& c) {
                "sequencial_nota = (select max(ne.sequencial_nota_entrada) from tavro_mat.nota_entrada ne "
                "where ne.id_nota_fiscal = tavro_nfe.nota_fiscal.id_nota_fiscal) "
                "where codigo_empresa = " + k + " and emitente = 0 and tipo_documento = 0");
+  // A second NF-e of the order, in typing, with the number and series of its first one: the
+  // page finds each row by its id.
+  // Its recipient is the first one's supplier.
+  c.db.execute("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, especie, serie, "
+               "numero_documento, data_emissao, valor_total, situacao, forma_emissao, emitente, origem, "
+               "id_ordem_compra_gado, versao_xml_nfe, usuario_criacao, data_criacao, nome_dest, cnpj_cpf_dest, "
+               "id_entidade_dest) select 60001, n.codigo_empresa, n.tipo_documento, n.especie, n.serie, "
+               "n.numero_documento, n.data_emissao, n.valor_total, 'D', 1, n.emitente, n.origem, 1, n.versao_xml_nfe, "
+               "n.usuario_criacao, n.data_criacao, f.razao_social, f.cgc, f.id_entidade "
+               "from tavro_nfe.nota_fiscal n, tavro_mat.nota_entrada e, tavro_mat.fornecedor f "
+               "where n.id_nota_fiscal = (select min(m.id_nota_fiscal) from tavro_nfe.nota_fiscal m "
+               "where m.id_ordem_compra_gado = 1) and e.id_nota_fiscal (+) = n.id_nota_fiscal "
+               "and f.codigo_fornecedor (+) = e.codigo_fornecedor and rownum = 1");
   c.insert("tavro_pec.acerto", {{"id_acerto", whole(1)}, {"id_ordem_compra_gado", whole(1)}, {"codigo_empresa", whole(company)},
                                 {"data_acerto", Value::date(c.today - 5)}});
   c.db.execute("insert into tavro_pec.acerto_nota_fiscal (id_acerto, sequencial_nota_entrada) "

@@ -156,6 +156,18 @@ struct FakeEdocServer::Impl {
   // A one-page PDF whose page names the key.
   static std::string PdfDe(const std::string& chave) { return PdfDeUmaPagina("DANFE " + chave); }
 
+  // The exception the server answers a print of an NF-e, CT-e or MDF-e it does not hold, empty
+  // when it holds it (the caller holds the lock).
+  std::string ImpressaoDesconhecida(const std::string& tipo, const std::string& chave) const {
+    const bool cte = tipo == "cte", mdfe = tipo == "mdfe";
+    if (tipo != "nfe" && !cte && !mdfe) return {};
+    const auto d = documentos.find(chave);
+    if (d != documentos.end() && !d->second.descartado && d->second.cte == cte && d->second.mdfe == mdfe) return {};
+    if (cte) return "EXCEPTION|EspdManCTeException|CTe " + chave + " não encontrado no Manager eDoc";
+    if (mdfe) return "EXCEPTION|EspdManMDFeException|MDFe " + chave + " não encontrado no Manager eDoc";
+    return "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
+  }
+
   // The print paths of every kind; false when the request is none of them.
   bool Impressao(const PedidoRecebido& p, std::string& corpo) {
     const std::string prefixo = "/ManagerAPIWeb/";
@@ -170,12 +182,9 @@ struct FakeEdocServer::Impl {
     for (const auto& [n, v] : pares)
       if (ComecaSemCaixa(n, "url") && n.size() == 3) url = v;
     std::lock_guard<std::mutex> l(m);
-    if (tipo == "nfe") {
-      const auto d = documentos.find(chave);
-      if (d == documentos.end() || d->second.descartado) {
-        corpo = "EXCEPTION|EspdManNFeException|NFe " + chave + " não encontrada no Manager eDoc";
-        return true;
-      }
+    if (const std::string recusa = ImpressaoDesconhecida(tipo, chave); !recusa.empty()) {
+      corpo = recusa;
+      return true;
     }
     if (url == "1") {
       const std::string nome = chave.empty() ? Parametro(pares, "NumRPS") : chave;

@@ -128,7 +128,8 @@ public:
   void ConhecerMDFe(const std::string& chave, const std::string& palavra = "AUTORIZADA", const std::string& numero = {});
   // The book's print paths (nfe, nfse, cte, mdfe "/imprime"): a PDF request (url=1) answers the
   // address of a one-page PDF of the key served by this fake; any other is a server-side print,
-  // recorded here. An unknown NF-e key is an exception answer.
+  // recorded here. A key the book does not hold as a document of that kind (NF-e, CT-e, MDF-e)
+  // is an exception answer naming it.
   struct ImpressaoLivro {
     std::string tipo, chave, impressora;
   };

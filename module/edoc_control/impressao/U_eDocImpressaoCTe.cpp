@@ -45,6 +45,23 @@ const QString kDocDacte = QStringLiteral(
     " WHERE D.ID_CTE = :ID_CTE\n"
     " ORDER BY D.ID_CTE_DOCUMENTO");
 
+// The vehicles of the CT-e, the kind as the CT-e's TX2 writes it (a trailer without wheel type).
+const QString kDacteTransportador = QStringLiteral(
+    "SELECT V.ID_CTE_VEICULO, DECODE(NVL(V.TIPO_RODADO, '00'), '00', 'Reboque', 'Tração') TIPO_VEICULO,\n"
+    "       V.TIPO_RODADO, V.PLACA, V.UF, V.PROPRIETARIO_RNTRC RNTRC\n"
+    "  FROM TAVRO_FIS.CTE_VEICULO V\n"
+    " WHERE V.ID_CTE = :ID_CTE\n"
+    " ORDER BY V.ID_CTE_VEICULO");
+
+// The value components of the service, as the CT-e's TX2 reads them.
+const QString kServicoDacte = QStringLiteral(
+    "SELECT S.ID_CTE_SERVICO_COMPONENTE, M.NOME_MATERIAL NOME_COMPONENTE, S.VALOR VALOR_COMPONENTE\n"
+    "  FROM TAVRO_FIS.CTE_SERVICO_COMPONENTE S, TAVRO_FIS.CTE_COMPONENTE_TRANSPORTE T, TAVRO_MAT.MATERIAL M\n"
+    " WHERE S.ID_CTE = :ID_CTE\n"
+    "   AND T.ID_CTE_COMPONENTE_TRANSPORTE = S.ID_CTE_COMPONENTE_TRANSPORTE\n"
+    "   AND M.SEQUENCIAL_MATERIAL = T.SEQUENCIAL_MATERIAL\n"
+    " ORDER BY S.ID_CTE_SERVICO_COMPONENTE");
+
 }  // namespace
 
 // The two reports, their rows and the page counter the header bands share.
@@ -61,6 +78,8 @@ public:
       rpt::Report& d = r.relatorio->Design();
       d.SetSource(d.source, &ctes);
       d.SetSource(QStringLiteral("Q_DocDacte"), &docs);
+      d.SetSource(QStringLiteral("Q_DacteTransportador"), &veiculos);
+      d.SetSource(QStringLiteral("Q_ServicoDacte"), &servicos);
       // The engine lays a report out more than once (page totals): each pass counts afresh.
       d.beforePrint = [this](rpt::Report&) { pagina = 0; };
       const QString logo = QString::fromLatin1(r.logo);
@@ -84,15 +103,18 @@ public:
         };
       if (rpt::Band* b = d.FindBand(QStringLiteral("ppDetailBand4")))
         b->beforePrint = [this](rpt::Band&, bool&) {
-          Q_DocDacte->Close();
-          Q_DocDacte->ParamByName(QStringLiteral("ID_CTE"))
-              .SetAsInteger(Q_DacteConferencia->FieldByName(QStringLiteral("ID_CTE"))->AsInteger());
-          Q_DocDacte->Open();
+          // The documents, vehicles and service components of the CT-e the band prints.
+          const int id = Q_DacteConferencia->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+          for (TQuery* q : {Q_DocDacte.get(), Q_DacteTransportador.get(), Q_ServicoDacte.get()}) {
+            q->Close();
+            q->ParamByName(QStringLiteral("ID_CTE")).SetAsInteger(id);
+            q->Open();
+          }
         };
       // A document with its key shows the key; one without, its number and issuer.
       for (int i = 0; i < d.BandCount(); ++i)
         for (rpt::SubReport& s : d.BandAt(i).SubReports())
-          if (s.detail)
+          if (s.detail && s.source == QLatin1String("Q_DocDacte"))
             s.detail->beforePrint = [this](rpt::Band& band, bool&) {
               const bool semChave = Q_DocDacte->FieldByName(QStringLiteral("NFE_CHAVE_ACESSO"))->IsNull();
               for (const char* n : {"ppDBDocumentoDescricao", "ppDBcpfEmitente"})
@@ -129,7 +151,10 @@ public:
 
   std::unique_ptr<TQuery> Q_DacteConferencia{NovaConsulta(kDacteConferencia)};
   std::unique_ptr<TQuery> Q_DocDacte{NovaConsulta(kDocDacte)};
-  rpt::DataSetRowSource ctes{*Q_DacteConferencia}, docs{*Q_DocDacte};
+  std::unique_ptr<TQuery> Q_DacteTransportador{NovaConsulta(kDacteTransportador)};
+  std::unique_ptr<TQuery> Q_ServicoDacte{NovaConsulta(kServicoDacte)};
+  rpt::DataSetRowSource ctes{*Q_DacteConferencia}, docs{*Q_DocDacte}, veiculos{*Q_DacteTransportador},
+      servicos{*Q_ServicoDacte};
   TppReport DacteConferenciaRel, ppRCT;
   int pagina = 0, logos = 0;
 };

@@ -173,6 +173,7 @@ QString letraAmbienteFonteNFe(const QString& letra, const QString& caption) {
 }  // namespace
 
 QString TFonteNFeBanco::ambiente() {
+  if (!contexto_.ambientePagamento.isEmpty()) return contexto_.ambientePagamento;
   // Named as the server names it, whatever form the caption took ("2 Homologação", "H"...).
   return letraAmbienteFonteNFe(contexto_.letraPagamento, contexto_.ambiente) == QLatin1String("H") ? QStringLiteral("Homologação")
                                                                                          : QStringLiteral("Produção");
@@ -281,9 +282,10 @@ TLinhas TFonteNFeBanco::cabecalho(int idNota, const char* nome, const QString& s
 }
 
 bool TFonteNFeBanco::emitentePessoaFisica(int idNota) {
-  return VarToStr(valorFonteNFe(QStringLiteral("SELECT CASE WHEN LENGTH(TAVRO.SO_NUMERO(E.CGC)) = 11 THEN 'F' ELSE 'J' END\n"
-                                       "  FROM TAVRO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :EMPRESA"),
-                        {{"EMPRESA", Variant(nota(idNota).empresa)}})) == QLatin1String("F");
+  // The company's own person type, whatever its tax id looks like.
+  return VarToStr(valorFonteNFe(QStringLiteral("SELECT E.TIPO_PESSOA FROM TAVRO_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = :EMPRESA"),
+                                {{"EMPRESA", Variant(nota(idNota).empresa)}}))
+             .trimmed() == QLatin1String("F");
 }
 
 QString TFonteNFeBanco::categoriaSemEstorno(int idNota) {

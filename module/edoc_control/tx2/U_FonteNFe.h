@@ -16,6 +16,9 @@ struct TContextoNFe {
   // The gates' environment letter, P or H, of the header and items and of the payment
   // groups; empty: the caption's.
   QString letra, letraPagamento;
+  // The payment group's environment as the form found it, named in its messages; empty: the
+  // letter's name.
+  QString ambientePagamento;
   QString impressoraEdoc;  // empty: no printer line
   std::function<void(const QString&, bool)> log;
   std::function<void(int, const QString&)> gravar;  // default: ARQUIVO_TX2 of the row

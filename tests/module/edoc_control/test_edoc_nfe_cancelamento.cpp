@@ -105,8 +105,21 @@ protected:
 const QString kAberta = QStringLiteral(
     "Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, verifique!");
 
-// "Desistência da Venda" of one reader document: only a closed reception with items passes.
+// "Desistência da Venda" of one reader document: only a closed reception with items of the
+// document's own invoice passes.
 TEST_F(NFeCancelamentoLeitorTest, WithdrawalTakesOnlyAClosedReception) {
+  {
+    // 6002's own reception is open, and 6001's closed one received another invoice's goods.
+    auto outra = Selecao("5902");
+    TF_eDocNFeCancelamento d(nullptr, outra.get(), &parametros, true, {});
+    ui::testing::showForm(d);
+    for (int recepcao : {Recepcao(5901), Recepcao(5902), 999999}) {
+      SCOPED_TRACE(recepcao);
+      ui.expectBox(kAberta, mrOk);
+      Digita(*d.edtRecepcaoFisica, QString::number(recepcao));
+    }
+    d.Close();
+  }
   auto um = Selecao("5901");
   TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
   ui::testing::showForm(d);

@@ -1,11 +1,14 @@
 // The document-server client: settings, base address, cookie, requests and answer rules,
 // against the scripted server on 127.0.0.1.
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/data/DBTables.h"
+#include "platform/net/HttpClient.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -154,6 +157,33 @@ TEST_F(ClienteEdocTest, TransportFailuresAndHttpErrorsGiveAMessageWithoutThePass
   Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(PortaFechada()) + "' where codigo_empresa = 1");
   cliente.Configurar((Abre(1), q), Null());
   EXPECT_TRUE(Erro([&] { cliente.Get("/ManagerAPIWeb/nfe/status"); }).startsWith("Não foi possível conectar ao servidor"));
+}
+
+// Without limits of the installation a slow operation's answer is read whenever it comes (the
+// net layer's default cut short for the run), and a call made while one waits is refused
+// without reaching the server.
+TEST_F(ClienteEdocTest, ASlowAnswerIsAwaitedAndACallMadeMeanwhileIsRefused) {
+  net::HttpClient::setDefaultTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(200));
+  struct Restaura {
+    ~Restaura() { net::HttpClient::setDefaultTimeouts(std::chrono::milliseconds(10000), std::chrono::milliseconds(60000)); }
+  } restaura;
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/status", {"tarde", 200, "text/plain", std::chrono::milliseconds(700)});
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo", {"NORMAL"});
+  // The pause is longer than a plain client's total limit.
+  net::HttpClient simples;
+  EXPECT_THROW(simples.get(servidor.Base() + "/ManagerAPIWeb/nfe/status"), Exception);
+  const size_t antes = servidor.Pedidos().size();
+  cliente.Configurar((Abre(1), q), Null());
+  QString aninhado = QStringLiteral("não chamado");
+  QTimer::singleShot(100, [&] { aninhado = Erro([&] { cliente.Get("/ManagerAPIWeb/nfe/modo?getconfig"); }); });
+  EXPECT_EQ(cliente.Get("/ManagerAPIWeb/nfe/status"), "tarde");
+  EXPECT_EQ(aninhado, QString::fromUtf8("Já existe uma requisição em andamento com o Manager eDoc. Aguarde a resposta antes "
+                                        "de solicitar outra operação."));
+  const auto pedidos = servidor.Pedidos();
+  ASSERT_EQ(pedidos.size(), antes + 1);
+  EXPECT_EQ(pedidos.back().caminho, "/ManagerAPIWeb/nfe/status");
+  // Free again afterwards.
+  EXPECT_EQ(cliente.Get("/ManagerAPIWeb/nfe/modo?getconfig"), "NORMAL");
 }
 
 TEST_F(ClienteEdocTest, AnswerIsReadInItsDeclaredCharacterSet) {

@@ -182,6 +182,10 @@ TEST_F(CancelamentoTest, CancelFromTheBrowseRecordsTheServersCancellationOnTheRo
     EXPECT_FALSE(log.join("\n").contains("Função ainda não instalada.")) << texto;
     EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "C");
     EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
+    // Whole inside the page, below the authorisation row.
+    EXPECT_TRUE(f.PnlProtocolo->Visible());
+    EXPECT_LE(f.GroupBoxCancelamento->Widget()->geometry().bottom(), f.TabSheetNFe->Widget()->height());
+    EXPECT_GE(f.GroupBoxCancelamento->Widget()->geometry().top(), f.PnlProtocolo->Widget()->geometry().bottom());
     ui::testing::picture(f, "edoc_nfe_cancelamento");
     return mrOk;
   });
@@ -449,6 +453,11 @@ TEST_F(CancelamentoTest, PrintPanelCancelsThePrintedInvoice) {
             f.btnFormulario->OnClick(f.btnFormulario);
           }
           EXPECT_FALSE(Log(f).join("\n").contains("Função ainda não instalada.")) << Log(f).join("\n").toStdString();
+          // The cancellation group in place of the authorisation row, whole inside the page.
+          EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
+          EXPECT_FALSE(f.PnlProtocolo->Visible());
+          EXPECT_EQ(f.GroupBoxCancelamento->Height(), 50);
+          EXPECT_LE(f.GroupBoxCancelamento->Widget()->geometry().bottom(), f.TabSheetNFe->Widget()->height());
           ui::testing::picture(f, std::string("edoc_impressao_cancelada_") + (c.reimprime ? "formulario" : "integral"));
         },
         nota, std::stoi(empresa));
@@ -614,6 +623,65 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
 }  // namespace
 
 namespace {
+
+// "Cancela" of 6001 on the reader romaneio: its own closed reception passes silently, 6002's
+// reception is refused, and leaving the dialog cancels nothing. (6002's customer reported a
+// return, so the road never reaches its dialog; the dialog's own test takes 6001's closed
+// reception for 6002 and refuses it.)
+TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceived) {
+  Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  const std::string romaneio =
+      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
+  auto recepcao = [&](int numero) {
+    return int(Scalar("select r.id_recepcao_produto from tavro_ven.recepcao_produto r, tavro_nfe.nota_fiscal n "
+                      "where r.sequencial_nota_saida = n.sequencial_nota and n.numero_documento = " +
+                      std::to_string(numero) + " and n.sequencial_romaneio = " + romaneio).asInt());
+  };
+  ASSERT_GT(recepcao(6001), 0);
+  ASSERT_GT(recepcao(6002), 0);
+  const struct {
+    int numero, recepcao;
+    bool recusada;
+  } casos[] = {{6001, recepcao(6001), false}, {6001, recepcao(6002), true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.recepcao);
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, std::stoi(romaneio));
+    bool mostrado = false;
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
+        if (f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger() == c.numero) f.DBTVRomaneio->ToggleCheck(0);
+      ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+      ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+        auto& d = static_cast<TF_eDocCancelamento&>(form);
+        mostrado = true;
+        EXPECT_TRUE(d.rdbDesistenciaVenda->Checked());
+        const size_t antes = ui.boxes().size();
+        if (c.recusada)
+          ui.expectBox("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
+                       "verifique!",
+                       mrOk);
+        d.edtRecepcaoFisica->SetFocus();
+        ui::testing::typeInto(*d.edtRecepcaoFisica, QString::number(c.recepcao));
+        ui::testing::pressKey(*d.edtRecepcaoFisica, Qt::Key_Tab);
+        EXPECT_EQ(ui.boxes().size(), antes + (c.recusada ? 1 : 0));
+        ui::testing::click(*d.SpeedButton3);
+        return mrNone;
+      });
+      ui::testing::click(*f.btnCancela);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+    EXPECT_TRUE(mostrado);
+    EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where numero_documento = " + std::to_string(c.numero) +
+                     " and sequencial_romaneio = " + romaneio).asText(),
+              "A");
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+}
 
 // Several reader documents of the romaneio page: with the documents grid each row's own
 // reception reaches the package, without it the dialog's one does for every row.

@@ -146,6 +146,16 @@ TEST_F(DocumentosTest, RomaneioDocumentsPreviewTheVoucherTheOverdueStubsAndThePa
     EXPECT_FALSE(notas.contains(QString::fromStdString(numeroDevolvido)));
     EXPECT_FALSE(TextosDocumento(canhotos, "ppLblUsuarioValor").value(0).isEmpty());
     EXPECT_EQ(TextosDocumento(docs["Vale Palete"], "DBVia").size(), 4);
+    // The romaneio's carrier, the NF-e naming none.
+    ASSERT_TRUE(Scalar("select sequencial_transportadora from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                       std::to_string(comPallet)).isNull());
+    const QString transportadora = QString::fromStdString(
+        Scalar("select t.razao_social from tavro_ven.romaneio r, tavro_ven.transportadora t where "
+               "t.sequencial_transportadora = r.sequencial_transportadora and r.sequencial_romaneio = " +
+               std::to_string(romaneio)).asText());
+    ASSERT_FALSE(transportadora.isEmpty());
+    EXPECT_EQ(TextosDocumento(docs["Vale Palete"], "DBTransportadora"), QStringList(4, transportadora));
+    Png(docs["Vale Palete"], "edoc_vale_pallet_transportador");
     Png(voucher, "edoc_voucher");
     Png(canhotos, "edoc_canhotos_pendentes");
 

@@ -394,9 +394,10 @@ TEST_F(EnvioTest, ContingencyLotKeepsTheRegisteredNFeInProcessingAndResolveNeeds
     const int linha = int(log.indexOf("NFe: 8101 : NFe emitida em Contingência FS-DA"));
     ASSERT_GE(linha, 0) << log.join("\n").toStdString();
     EXPECT_EQ(f.RichProgresso->LineColor(linha), clGreen);
-    // The builder read the environment from the status record and left the caption alone.
+    // Without a caption the builder takes production without asking the server's NF-e status,
+    // and leaves the caption alone.
     EXPECT_EQ(f.lblAmbiente->Caption(), "");
-    EXPECT_GE(Pedidos("GET", "/ManagerAPIWeb/nfe/status").size(), 1u);
+    EXPECT_TRUE(Pedidos("GET", "/ManagerAPIWeb/nfe/status").empty());
     ui.expectBox("Atenção! Somente é possível utilizar o Resolve no modo Normal!", mrOk);
     f.btnResolve->Click();
   });

@@ -14,11 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "importacao_demo.h"
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Erro.h"
 #include "module/framework/U_Preview.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
@@ -30,6 +32,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
@@ -71,6 +74,18 @@ protected:
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
     servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
     servidor.Livro(true);
+    // The CT-e and MDF-e pages' server rules and the authorised documents it holds.
+    for (const char* tipo : {"cte", "mdfe"}) {
+      const std::string modo = std::string("/ManagerAPIWeb/") + tipo + "/modo";
+      for (const char* alvo : {"?getconfig", "?GetConfig", "?GetConfig=1"})
+        servidor.Responder("GET", modo + alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+      servidor.Responder("GET", modo + "?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+      servidor.Responder("GET", std::string("/ManagerAPIWeb/") + tipo + "/status",
+                         {"AMBIENTE=2|Homologação\r\nMODOATUAL=NORMAL\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em "
+                          "operação\r\n[Estatística]\r\n"});
+    }
+    for (int cte : {86401, 86402}) servidor.Conhecer(ChaveCTe(cte), "AUTORIZADA", true);
+    servidor.ConhecerMDFe(ChaveMDFe(96507));
     const edoctest::ImportacaoDemo importacao =
         edoctest::LerImportacaoDemo([this](const std::string& sql) { return Scalar(sql); });
     entrada = importacao.entrada;
@@ -143,6 +158,49 @@ protected:
     QStringList l;
     for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) l << f.RichProgresso->Lines()->Strings(i);
     return l;
+  }
+  // The CT-e and MDF-e pages as their callers open them (keys 15 and 16); `passo` acts while
+  // the page shows.
+  std::string ChaveCTe(int id) {
+    return Scalar("select chave_acesso from tavro_fis.cte where id_cte = " + std::to_string(id)).asText();
+  }
+  std::string ChaveMDFe(int id) {
+    return Scalar("select chave_acesso from tavro_fis.mdfe where id_mdfe = " + std::to_string(id)).asText();
+  }
+  void Pagina(bool mdfe, std::initializer_list<int> ids, std::function<void(TF_eDoc&)> passo) {
+    const int chave = mdfe ? 16 : 15;
+    Exec("delete from tavro.clausula_in where chave = " + std::to_string(chave));
+    for (int i : ids) Exec("insert into tavro.clausula_in (chave, numero) values (" + std::to_string(chave) + ", " + std::to_string(i) + ")");
+    bool aberto = false;
+    ModalScript::push("F_eDoc", [&](TForm& f) {
+      aberto = true;
+      passo(static_cast<TF_eDoc&>(f));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    mdfe ? g->gerenciarMDFe() : g->gerenciarCTe();
+    EXPECT_TRUE(aberto);
+  }
+  // The user clicks the tick cell of the document's row.
+  static void Marcar(TF_eDoc& f, bool mdfe, int id) {
+    TQuery* q = mdfe ? f.Q_MDFe : f.Q_Cte;
+    ASSERT_TRUE(q->Locate(mdfe ? "ID_MDFE" : "ID_CTE", Variant(id))) << id;
+    (mdfe ? f.cxGridDBTVMDFe : f.cxGridDBTCTeAvulso)->ToggleCheck(0);
+  }
+  // The keys of the print requests of this kind (PDFs and server-side prints), or of the
+  // server-side prints alone.
+  std::vector<std::string> Chaves(const std::string& tipo, bool soImpressoes) const {
+    std::vector<std::string> r;
+    if (soImpressoes) {
+      for (const auto& i : servidor.Impressoes())
+        if (i.tipo == tipo) r.push_back(i.chave);
+      return r;
+    }
+    for (const auto& p : Pedidos("/ManagerAPIWeb/" + tipo + "/imprime")) {
+      const auto inicio = p.consulta.find("ChaveNota=") + 10;
+      r.push_back(p.consulta.substr(inicio, p.consulta.find('&', inicio) - inicio));
+    }
+    return r;
   }
   static void Png(const rpt::Document& doc, const QString& nome) {
     for (int i = 0; i < doc.PageCount(); ++i)
@@ -418,6 +476,7 @@ TEST_F(ImpressaoTest, ImportedCTeOfTheDfePagePreviewsAndPrintsItsDacte) {
   Exec("update tavro_mat.nota_entrada set especie = 'CTe' where id_nota_fiscal = " + std::to_string(nota));
   const std::string chaveCte =
       Scalar("select chave_acesso_nfe from tavro_mat.nota_entrada where id_nota_fiscal = " + std::to_string(nota)).asText();
+  servidor.Conhecer(chaveCte, "AUTORIZADA", true);
   EDoc(
       [&](TF_eDoc& f) {
         ui::testing::click(*f.btnPreview);
@@ -606,7 +665,8 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Descricao")->text.toStdString(), destinatarios[size_t(i)]);
     EXPECT_EQ(situacao(i), "A");
   }
-  EXPECT_EQ(impressoras.size(), 3);
+  // The demo user's printer preference.
+  EXPECT_EQ(impressoras, QStringList(3, "Faturamento"));
   Png(impressos[0], "edoc_formulario_nota");
 
   // A category without layout: the invoices before it stay printed, it and the next are not.
@@ -617,6 +677,9 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
       Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " +
              std::to_string(categorias[1])).asText();
   impressos.clear();
+  // A blank preference: the default printer.
+  impressoras.clear();
+  Exec("update tavro.usuario_preferencias set impressora = '   '");
   romaneio([&](TF_eDoc& f) {
     ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
       auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
@@ -628,6 +691,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     ui::testing::click(*f.btnImprimeFormulario);
   });
   EXPECT_EQ(impressos.size(), 1u);
+  EXPECT_EQ(impressoras, QStringList{""});
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
   EXPECT_EQ(situacao(2), "D");
@@ -663,23 +727,95 @@ TEST_F(ImpressaoTest, PaperFormsRefuseMoreThanFiftyInvoicesOrAnyNotInTyping) {
 
 namespace {
 
+// "Imprime" and "Preview" of the CT-e and MDF-e pages print what the grid has ticked, however it
+// was ticked, and never a document an earlier operation left in the selection.
+TEST_F(ImpressaoTest, CTeAndMDFePrintsTakeTheGridsTicks) {
+  enum Marcacao { Clique, Todos, ExportaEDesmarca };
+  struct Caso {
+    bool mdfe;
+    Marcacao marcacao;
+    bool preview;
+    std::vector<int> impressos;  // ids whose key reaches the server
+    QString caixa;               // the box that closes the run; empty: none
+  };
+  const QString naoImpressos =
+      " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\rOS outros Documentos "
+      "Selecionados foram impressos!";
+  const QString nenhum = "Nenhum Documento Selecionado para ser Impresso!";
+  const Caso casos[] = {
+      {false, Clique, false, {86401}, "Documentos impressos na impressora padrão!"},
+      {false, Clique, true, {86401}, ""},
+      {false, Todos, false, {86401, 86402}, "Os Documentos 3301" + naoImpressos},
+      {false, Todos, true, {86401, 86402}, ""},
+      {false, ExportaEDesmarca, false, {}, nenhum},
+      {false, ExportaEDesmarca, true, {}, nenhum},
+      {true, Clique, false, {96507}, "Documentos impressos na impressora padrão!"},
+      {true, Clique, true, {96507}, ""},
+      {true, Todos, false, {96507}, "Os Documentos 601" + naoImpressos},
+      {true, Todos, true, {96507}, "Os Documentos 601" + naoImpressos},
+      {true, ExportaEDesmarca, false, {}, nenhum},
+      {true, ExportaEDesmarca, true, {}, nenhum},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.mdfe ? "MDF-e" : "CT-e") + " marcação " + std::to_string(c.marcacao) +
+                 (c.preview ? " Preview" : " Imprime"));
+    const std::string tipo = c.mdfe ? "mdfe" : "cte";
+    const size_t pedidosAntes = Chaves(tipo, false).size(), impressoesAntes = Chaves(tipo, true).size();
+    arquivos.clear();
+    rpt::Document conferencia;
+    Pagina(c.mdfe, c.mdfe ? std::initializer_list<int>{96507, 96501} : std::initializer_list<int>{86401, 86402, 83101},
+           [&](TF_eDoc& f) {
+             ui::testing::click(*f.b_DesmarcarTodos);
+             if (c.marcacao == Todos) {
+               ui::testing::click(*f.b_SelecionarTodos);
+             } else {
+               Marcar(f, c.mdfe, c.mdfe ? 96507 : 86401);
+             }
+             if (c.marcacao == ExportaEDesmarca) {
+               ui.expectBox("Deseja realmente Exportar o XML?", mrNo);
+               ui::testing::click(*f.btnExporta);
+               ui::testing::click(*f.b_DesmarcarTodos);
+             }
+             if (!c.caixa.isEmpty()) ui.expectBox(c.caixa, mrOk);
+             // The CT-e in typing goes to the conference DACTE.
+             if (!c.mdfe && c.marcacao == Todos && c.preview) Preview(conferencia);
+             ui::testing::click(c.preview ? *f.btnPreview : *f.btnImprime);
+           });
+    EXPECT_TRUE(ui.script().pending().empty());
+    std::vector<std::string> esperadas;
+    for (int id : c.impressos) esperadas.push_back(c.mdfe ? ChaveMDFe(id) : ChaveCTe(id));
+    const auto pedidos = Chaves(tipo, false), impressoes = Chaves(tipo, true);
+    // A preview prints nothing at the server; a print asks for no PDF.
+    EXPECT_EQ(std::vector<std::string>(pedidos.begin() + long(pedidosAntes), pedidos.end()), esperadas);
+    EXPECT_EQ(std::vector<std::string>(impressoes.begin() + long(impressoesAntes), impressoes.end()),
+              c.preview ? std::vector<std::string>{} : esperadas);
+    if (c.preview && !esperadas.empty()) {
+      ASSERT_EQ(arquivos.size(), 1);
+      EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith(c.mdfe ? "MDFe" : "Dactes"));
+      EXPECT_EQ(Paginas(arquivos[0]), int(esperadas.size()));
+    }
+    if (!c.mdfe && c.marcacao == Todos && c.preview) {
+      EXPECT_EQ(conferencia.title, "DACTE para Conferência");
+      EXPECT_EQ(conferencia.PageCount(), 1);
+    }
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+}
+
 // The CT-e page: "Preview" merges the DACTE of the authorised CT-e into one "Dactes" file and
-// then shows the manual ones in typing as `ppRCT`, its page label counting the headers
-// printed; "Imprime" never names a printer to the server and lists the CT-e it cannot print.
+// then shows the CT-e in typing as `DacteConferencia` and the manual one as `ppRCT`, their page
+// labels counting the headers printed; "Imprime" never names a printer to the server and lists
+// the CT-e it cannot print.
 TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesForConference) {
-  Exec("insert into tavro_fis.categoria_cte (id_categoria_cte, descricao, documento_emitido_fora_sistema) "
-       "values (99, 'CT-E MANUAL', 1)");
-  Exec("update tavro_fis.cte set id_categoria_cte = 99 where id_cte in (83002, 83003)");
-  Exec("update tavro_fis.cte set situacao = 'A', chave_acesso = (select v.chave_acesso_cte from tavro_fis.v_cte v "
-       "where v.id_cte = 83001) where id_cte = 83001");
-  const std::string chaveCte = Scalar("select chave_acesso from tavro_fis.cte where id_cte = 83001").asText();
+  const std::string chaveCte = ChaveCTe(86401);
   ASSERT_EQ(chaveCte.size(), 44u);
-  EDoc([&](TF_eDoc& f) {
-    f.TabSheetCTe->SetTabVisible(true);
-    Exec("delete from tavro.clausula_in where chave = 1");
-    for (int cte : {83001, 83002, 83003}) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(cte) + ")");
-    rpt::Document doc;
-    Preview(doc);
+  Pagina(false, {86401, 86402, 83101, 83115}, [&](TF_eDoc& f) {
+    ui::testing::click(*f.b_DesmarcarTodos);
+    for (int cte : {86401, 83101, 83115}) Marcar(f, false, cte);
+    rpt::Document dacte, rct;
+    Preview(dacte);
+    Preview(rct);
     ui::testing::click(*f.btnPreview);
     const auto pdf = Pedidos("/ManagerAPIWeb/cte/imprime");
     ASSERT_EQ(pdf.size(), 1u);
@@ -687,13 +823,31 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("Dactes"));
     EXPECT_EQ(Paginas(arquivos[0]), 1);
-    // The two manual CT-e, one page each.
-    ASSERT_EQ(doc.PageCount(), 2);
-    EXPECT_EQ(doc.title, "Conhecimento de Transporte para Conferência");
-    EXPECT_EQ(doc.pages[0].Find("ppLabelPagina")->text, "1/1");
-    EXPECT_EQ(doc.pages[1].Find("ppLabelPagina")->text, "1/2");
-    EXPECT_EQ(doc.pages[0].Find("DBNumero")->text, "3202");
-    Png(doc, "edoc_conferencia_rct");
+    // 83101 in typing: the DACTE conference report with its four documents, five vehicles
+    // (the kind as the TX2 writes it) and two service components.
+    auto textos = [](const rpt::Document& doc, const char* nome) {
+      QStringList t;
+      for (const rpt::Page& p : doc.pages)
+        for (const rpt::Item* i : p.ItemsOf(QString::fromLatin1(nome))) t << i->text;
+      return t;
+    };
+    ASSERT_EQ(dacte.PageCount(), 1);
+    EXPECT_EQ(dacte.title, "DACTE para Conferência");
+    EXPECT_EQ(dacte.pages[0].Find("ppLabelPagina")->text, "1/1");
+    EXPECT_EQ(textos(dacte, "ppDBTipoDocumento").size(), 4);
+    EXPECT_EQ(textos(dacte, "DBPlaca"), (QStringList{"HTK1A23", "QAB4C56", "QAB4C57", "HTK1A24", "QAB4C58"}));
+    EXPECT_EQ(textos(dacte, "DBTipoVeiculo"), (QStringList{"Tração", "Reboque", "Reboque", "Tração", "Reboque"}));
+    EXPECT_EQ(textos(dacte, "DBRntrc").value(1), "4567");
+    EXPECT_EQ(textos(dacte, "DBComponente"), (QStringList{"Boi gordo para abate", "Vaca gorda para abate"}));
+    EXPECT_EQ(textos(dacte, "DBValorComponente"), (QStringList{"4.000,00", "500,00"}));
+    Png(dacte, "edoc_conferencia_dacte");
+    // The manual 83115: one page, with the same sections.
+    ASSERT_EQ(rct.PageCount(), 1);
+    EXPECT_EQ(rct.title, "Conhecimento de Transporte para Conferência");
+    EXPECT_EQ(rct.pages[0].Find("DBNumero")->text, "3315");
+    EXPECT_EQ(textos(rct, "DBPlaca").size(),
+              int(Scalar("select count(*) from tavro_fis.cte_veiculo where id_cte = 83115").asInt()));
+    Png(rct, "edoc_conferencia_rct");
 
     // Server-side: the default printer whatever the box says.
     f.ComboBoxImpressoras->Items()->Clear();
@@ -701,53 +855,92 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     f.ComboBoxImpressoras->Items()->Add("Expedicao");
     f.CheckUtilizaImpressaoEdoc->SetChecked(true);
     f.ComboBoxImpressoras->SetItemIndex(1);
-    ui.expectBox("Os Documentos 3202, 3203 não serão impressos pois não se encontram Autorizados, Cancelados ou "
+    ui.expectBox("Os Documentos 3301, 3315 não serão impressos pois não se encontram Autorizados, Cancelados ou "
                  "Denegados!\rOS outros Documentos Selecionados foram impressos!",
                  mrOk);
     ui::testing::click(*f.btnImprime);
     const auto lado = servidor.Impressoes();
     ASSERT_EQ(lado.size(), 1u);
     EXPECT_EQ(lado[0].tipo, "cte");
+    EXPECT_EQ(lado[0].chave, chaveCte);
     EXPECT_EQ(lado[0].impressora, "");
     EXPECT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime").back().consulta,
               "ChaveNota=" + chaveCte + "&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
-
-    // Key 5 (not manual, in typing): the DACTE conference report.
-    Exec("update tavro_fis.cte set id_categoria_cte = null where id_cte = 83002");
-    rpt::Document dacte, rct;
-    Preview(dacte);
-    Preview(rct);
-    ui::testing::click(*f.btnPreview);
-    ASSERT_EQ(dacte.PageCount(), 1);
-    EXPECT_EQ(dacte.title, "DACTE para Conferência");
-    EXPECT_EQ(dacte.pages[0].Find("ppLabelPagina")->text, "1/1");
-    EXPECT_EQ(rct.PageCount(), 1);
-    Png(dacte, "edoc_conferencia_dacte");
   });
 }
 
 // The MDF-e page: the authorised MDF-e is downloaded and opened as one "MDFe" file; the one in
 // typing is named in the warning.
 TEST_F(ImpressaoTest, MDFePreviewOpensTheMergedFileAndNamesTheSkippedOne) {
-  Exec("update tavro_fis.mdfe set chave_acesso = '35260111222333000181580010000005901000059015' where id_mdfe = 84901");
-  Exec("insert into tavro_fis.mdfe (id_mdfe, codigo_empresa, numero_mdfe, serie, situacao_mdfe, modelo_codigo_documento) "
-       "select 84902, codigo_empresa, 591, '1', 'D', '58' from tavro_fis.mdfe where id_mdfe = 84901");
-  EDoc([&](TF_eDoc& f) {
-    f.TabSheetMDFe->SetTabVisible(true);
-    f.PageControl1->SetActivePage(f.TabSheetMDFe);
-    Exec("delete from tavro.clausula_in where chave = 1");
-    for (int m : {84901, 84902}) Exec("insert into tavro.clausula_in (chave, numero) values (1, " + std::to_string(m) + ")");
-    ui.expectBox("Os Documentos 591 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+  Pagina(true, {96507, 96501}, [&](TF_eDoc& f) {
+    ui::testing::click(*f.b_SelecionarTodos);
+    ui.expectBox("Os Documentos 601 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
                  "\rOS outros Documentos Selecionados foram impressos!",
                  mrOk);
     ui::testing::click(*f.btnPreview);
     const auto pdf = Pedidos("/ManagerAPIWeb/mdfe/imprime");
     ASSERT_EQ(pdf.size(), 1u);
-    EXPECT_EQ(pdf[0].consulta, "ChaveNota=35260111222333000181580010000005901000059015&Url=1");
+    EXPECT_EQ(pdf[0].consulta, "ChaveNota=" + ChaveMDFe(96507) + "&Url=1");
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("MDFe"));
     EXPECT_EQ(Paginas(arquivos[0]), 1);
   });
+}
+
+// The printer list after Q_Parametros was closed (as the shipping-list entry leaves it): the
+// list is filled and the client keeps its cookie, the company's CNPJ on the NF-e page and the
+// issuer's on the CT-e page, never the company's code.
+TEST_F(ImpressaoTest, ThePrinterListLeavesTheClientAlone) {
+  struct Caso {
+    bool cte;
+    std::string cnpj;
+  } casos[] = {
+      {false, Scalar("select tavro.so_numero(cgc) from tavro_fis.empresa where codigo_empresa = 1").asText()},
+      {true, Scalar("select e.cpf_cnpj from tavro_fis.cte c, tavro_ven.entidade e where e.id_entidade = c.id_emitente "
+                    "and c.id_cte = 86401").asText()},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.cte ? "CT-e" : "NF-e");
+    Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 0");
+    auto passo = [&](TF_eDoc& f) {
+      const std::string cookie = f.Cliente().Cookie().toStdString();
+      f.Q_Parametros->Close();
+      ui::testing::click(*f.CheckUtilizaImpressaoEdoc);
+      ASSERT_TRUE(f.CheckUtilizaImpressaoEdoc->Checked());
+      QStringList itens;
+      for (int i = 0; i < f.ComboBoxImpressoras->Items()->Count(); ++i) itens << f.ComboBoxImpressoras->Items()->Strings(i);
+      EXPECT_EQ(itens, (QStringList{"Expedição", "Faturamento"}));
+      EXPECT_EQ(f.Cliente().Cookie().toStdString(), cookie);
+      const size_t antes = servidor.Pedidos().size();
+      f.Cliente().Get("/ManagerAPIWeb/nfe/modo?getconfig");
+      ASSERT_GT(servidor.Pedidos().size(), antes);
+      const std::string enviado = servidor.Pedidos().back().cookie;
+      EXPECT_EQ(enviado.rfind("ManagerAPIWeb=cnpj=" + c.cnpj + "&", 0), 0u) << enviado;
+    };
+    if (c.cte) Pagina(false, {86401}, passo);
+    else EDoc(passo);
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+}
+
+// The server refuses a print of a CT-e it never received: its answer reaches the user.
+TEST_F(ImpressaoTest, PrintOfADocumentTheServerDoesNotHoldRaisesItsAnswer) {
+  Exec("update tavro_fis.cte set situacao = 'A', chave_acesso = (select v.chave_acesso_cte from tavro_fis.v_cte v "
+       "where v.id_cte = 83101) where id_cte = 83101");
+  const std::string chave = ChaveCTe(83101);
+  QString mensagem;
+  Pagina(false, {83101}, [&](TF_eDoc& f) {
+    ui::testing::click(*f.b_SelecionarTodos);
+    ModalScript::push("F_Erro", [&](TForm& e) {
+      mensagem = static_cast<TF_Erro&>(e).Memo1->Text();
+      return mrOk;
+    });
+    ui::testing::click(*f.btnImprime);
+  });
+  EXPECT_TRUE(mensagem.contains(QString::fromStdString("CTe " + chave + " não encontrado no Manager eDoc"))) << mensagem.toStdString();
+  EXPECT_TRUE(servidor.Impressoes().empty());
+  ASSERT_EQ(Pedidos("/ManagerAPIWeb/cte/imprime").size(), 1u);
 }
 
 }  // namespace

@@ -688,27 +688,35 @@ TEST_F(ManagerTest, SelectAllOnA80RowRomaneioAnsweredYesAndNo) {
 }
 
 TEST_F(ManagerTest, TwoOrderDocumentsOfOneNumberAreEachMarkedByTheirIdAndTheNFePageIgnoresTheButtons) {
-  Exec("insert into tavro_nfe.nota_fiscal (id_nota_fiscal, codigo_empresa, tipo_documento, numero_documento, situacao, "
-       "id_ordem_compra_gado) values (60001, 1, 0, 1, 'A', 1)");
-  Exec("update tavro_nfe.nota_fiscal set numero_documento = 4242, situacao = 'D' where id_ordem_compra_gado = 1");
-  const int documentos = int(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1").asInt());
-  ASSERT_GE(documentos, 2);
+  // The demo's order 1: its NF-e and a second one in typing with the same number and series.
+  ASSERT_EQ(Scalar("select count(distinct numero_documento || '/' || serie) || ':' || count(*) from tavro_nfe.nota_fiscal "
+                   "where id_ordem_compra_gado = 1").asText(),
+            "1:2");
   ModalScript::push("F_eDoc", [&](TForm& form) {
     auto& f = static_cast<TF_eDoc&>(form);
-    auto marcados = [&] {
-      int n = 0;
+    auto marcas = [&] {
+      std::vector<int> r;
       for (f.Q_OrdemCompra->First(); !f.Q_OrdemCompra->Eof(); f.Q_OrdemCompra->Next())
-        n += f.Q_OrdemCompra->FieldByName("SEL")->AsInteger();
-      return n;
+        r.push_back(f.Q_OrdemCompra->FieldByName("SEL")->AsInteger());
+      return r;
     };
-    f.b_SelecionarTodos->Click();
-    EXPECT_EQ(marcados(), documentos);
-    // Unmarked, neither of the two is sent.
-    f.b_DesmarcarTodos->Click();
-    EXPECT_EQ(marcados(), 0);
+    ui::testing::click(*f.b_SelecionarTodos);
+    EXPECT_EQ(marcas(), (std::vector<int>{1, 1}));
+    // Inverted, both rows are off and neither is sent.
+    ui::testing::click(*f.b_InverterSelecao);
+    EXPECT_EQ(marcas(), (std::vector<int>{0, 0}));
     ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
-    f.btnEnvia->Click();
-    EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1 and situacao <> 'D'").asInt(), 0);
+    ui::testing::click(*f.btnEnvia);
+    for (const auto& p : servidor.Pedidos()) EXPECT_NE(p.caminho, "/ManagerAPIWeb/nfe/envia");
+    ui::testing::click(*f.b_DesmarcarTodos);
+    EXPECT_EQ(marcas(), (std::vector<int>{0, 0}));
+    ui::testing::click(*f.b_InverterSelecao);
+    EXPECT_EQ(marcas(), (std::vector<int>{1, 1}));
+    ui::testing::click(*f.b_DesmarcarTodos);
+    ui.expectBox("Atenção! Selecione uma nota para prosseguir! ", mrOk);
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where id_ordem_compra_gado = 1 and id_nota_fiscal = 60001 "
+                     "and situacao <> 'D'").asInt(), 0);
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 1)->gerenciarOrdemCompra(1);
@@ -717,6 +725,52 @@ TEST_F(ManagerTest, TwoOrderDocumentsOfOneNumberAreEachMarkedByTheirIdAndTheNFeP
     f.b_InverterSelecao->Click();
     EXPECT_EQ(f.Q_NFe->FieldByName("SEL")->AsInteger(), 1);
   });
+}
+
+// The CT-e and MDF-e pages invert each row by its id: two documents of one number both flip.
+TEST_F(ManagerTest, InvertingTheCTeAndMDFePagesFlipsEachRowOfOneNumber) {
+  struct Caso {
+    bool mdfe;
+    int a, b;
+  } casos[] = {{false, 86401, 86402}, {true, 96507, 96501}};
+  for (const char* tipo : {"cte", "mdfe"}) {
+    const std::string modo = std::string("/ManagerAPIWeb/") + tipo + "/modo";
+    for (const char* alvo : {"?getconfig", "?GetConfig", "?GetConfig=1"})
+      servidor.Responder("GET", modo + alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", modo + "?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+  }
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mdfe ? "MDF-e" : "CT-e");
+    const std::string tabela = c.mdfe ? "tavro_fis.mdfe" : "tavro_fis.cte", id = c.mdfe ? "id_mdfe" : "id_cte",
+                      numero = c.mdfe ? "numero_mdfe" : "numero_documento";
+    // The two documents share a number.
+    Exec("update " + tabela + " set " + numero + " = (select " + numero + " from " + tabela + " where " + id + " = " +
+         std::to_string(c.a) + ") where " + id + " = " + std::to_string(c.b));
+    Exec("delete from tavro.clausula_in where chave = " + std::string(c.mdfe ? "16" : "15"));
+    for (int i : {c.a, c.b})
+      Exec("insert into tavro.clausula_in (chave, numero) values (" + std::string(c.mdfe ? "16" : "15") + ", " +
+           std::to_string(i) + ")");
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      TQuery* q = c.mdfe ? f.Q_MDFe : f.Q_Cte;
+      auto marcas = [&] {
+        std::vector<int> r;
+        for (q->First(); !q->Eof(); q->Next()) r.push_back(q->FieldByName("SEL")->AsInteger());
+        return r;
+      };
+      ui::testing::click(*f.b_SelecionarTodos);
+      ui::testing::click(*f.b_InverterSelecao);
+      EXPECT_EQ(marcas(), (std::vector<int>{0, 0}));
+      ui::testing::click(*f.b_DesmarcarTodos);
+      ui::testing::click(*f.b_InverterSelecao);
+      EXPECT_EQ(marcas(), (std::vector<int>{1, 1}));
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    c.mdfe ? g->gerenciarMDFe() : g->gerenciarCTe();
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
 }
 
 TEST_F(ManagerTest, NumberSeriesAndKeyOfASentNFeAreRefreshedOnItsOwnRow) {

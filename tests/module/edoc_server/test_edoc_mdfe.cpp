@@ -121,6 +121,9 @@ TEST_F(MDFeTest, SendsTheTickedManifestsAndAppliesTheAnswers) {
   SituacaoLivro denegada{"DENEGADA", "Uso Denegado", "301"};
   servidor.Situacao(Chave(602), denegada);
   Pagina([&](TF_eDoc& f) {
+    // The environment shown: the notes in force in homologation write their fields.
+    ui::testing::click(*f.btnAtualizaStatus);
+    ASSERT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
     Marcar(f, {601, 602});
     ui::testing::click(*f.btnEnvia);
     const auto envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");

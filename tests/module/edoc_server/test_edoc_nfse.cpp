@@ -617,6 +617,31 @@ TEST_F(NFSeTest, ResendsTheEmailOfIssuedNfse) {
 
 namespace {
 
+// "Preview" of the NFS-e 6701 in typing: the conference report shows the company's logo, read
+// once however many times the report is previewed.
+TEST_F(NFSeTest, ConferenceReportShowsTheLogoReadOnce) {
+  Pagina({6701}, [&](TF_eDoc& f) {
+    Marcar(f, {6701});
+    std::vector<rpt::Document> docs(2);
+    for (rpt::Document& doc : docs) {
+      ModalScript::push("F_Preview", [&doc](TForm& form) {
+        auto& p = static_cast<TF_Preview&>(form);
+        p.ppViewer1->RenderPages();
+        if (p.ppViewer1->Document()) doc = *p.ppViewer1->Document();
+        return mrOk;
+      });
+      ui::testing::click(*f.btnPreview);
+      ASSERT_GE(doc.PageCount(), 1) << f.RichProgresso->Lines()->Text().toStdString();
+      EXPECT_EQ(doc.title, "NFS-e para Conferência");
+      const rpt::Item* logo = doc.pages[0].Find("ppImage5");
+      ASSERT_TRUE(logo);
+      EXPECT_FALSE(logo->picture.isEmpty());
+    }
+    EXPECT_EQ(f.logosCarregados(), 1);
+    ui::testing::keep(rpt::RenderPageImage(docs[0], 0, 96), "edoc_conferencia_nfse_logo");
+  });
+}
+
 // "Preview" of an NFS-e the server cannot render yet: the conference report with the
 // document's instalments above 0 and its services; the e-mail loop mails each NFS-e given.
 TEST_F(NFSeTest, ConferenceReportShowsTheInstalmentsAndTheMailLoopSendsEach) {

@@ -144,6 +144,35 @@ TEST_F(PercursoTest, SendFromTheNFePageAuthorisesAndStoresProtocolTx2AndTheBooks
   EXPECT_EQ(resultado.situacao, "A");
 }
 
+// The issuer's person type is the company's own: a company marked "F" cannot send series 1
+// even with a 14-digit tax id, and nothing is posted; marked "J" the NF-e goes.
+TEST_F(PercursoTest, TheSeriesCheckReadsTheCompanysPersonType) {
+  struct Caso {
+    const char* tipo;
+    size_t lotes;
+  } casos[] = {{"F", 0}, {"J", 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    // Each run starts from the demo's NF-e in typing.
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(id));
+    Exec(std::string("update tavro_fis.empresa set tipo_pessoa = '") + c.tipo + "' where codigo_empresa = 1");
+    ASSERT_EQ(Scalar("select length(tavro.so_numero(cgc)) from tavro_fis.empresa where codigo_empresa = 1").asInt(), 14);
+    ASSERT_EQ(Coluna("serie"), "1");
+    EDoc([&](TF_eDoc& f) {
+      ui::testing::click(*f.btnEnvia);
+      const QString texto = Log(f).join("\n");
+      EXPECT_EQ(texto.contains("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este tipo de emitente "
+                               "utilize série entre 920 e 969"),
+                std::string(c.tipo) == "F")
+          << texto.toStdString();
+    });
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").size(), c.lotes);
+    if (c.lotes) EXPECT_EQ(Coluna("situacao"), "A");
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+}
+
 // The whole road from the entry: the host opens the browse, the user picks the company and the
 // period and presses F9, stands on the closed import whose own NF-e is in typing, "e&Doc",
 // "Envia"; closed, the browse's invoice carries the authorised NF-e and F9 lists it as such.
@@ -326,10 +355,13 @@ TEST_F(PercursoTest, StatusEnvironmentGatesTheNotesFieldsOfTheTx2) {
       } catch (const EAbort&) {
         recusada = true;
         const QStringList log = Log(f);
+        // The environment as the caption names it.
         EXPECT_TRUE(log.contains(QString::fromStdString(
-            "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia " +
-            Scalar("select to_char(trunc(sysdate) + 30, 'dd/mm/yyyy') from dual").asText() + " para o ambiente de "
-                                                                                              "Produção.")))
+                                     "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a "
+                                     "partir do dia " +
+                                     Scalar("select to_char(trunc(sysdate) + 30, 'dd/mm/yyyy') from dual").asText() +
+                                     " para o ambiente de ") +
+                                 f.lblAmbiente->Caption() + "."))
             << log.join("\n").toStdString();
       }
       return mrOk;
@@ -373,6 +405,52 @@ TEST_F(PercursoTest, StatusEnvironmentGatesTheNotesFieldsOfTheTx2) {
 }
 
 // The letter of an environment, whichever way it is written.
+// "Envia" before "Atualiza", the note "2020.006" in force for H only: the header takes P
+// without asking the server's NF-e status, only the payment group asks "nfce/status", and the
+// field of the note stays out; after "Atualiza" shows "2 Homologação" it is in. A payment code
+// 17 before the note's date is refused naming the caption's environment.
+TEST_F(PercursoTest, TheEnvironmentLetterComesFromTheCaptionWithoutAStatusRequest) {
+  Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = case ambiente when 'H' then trunc(sysdate) - 30 "
+       "else trunc(sysdate) + 30 end");
+  const std::string status =
+      "AMBIENTE=2|Homologação\r\nMODOATUAL=Normal\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n";
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/status", {status});
+  servidor.Responder("GET", "/ManagerAPIWeb/nfce/status", {status});
+  auto contar = [&](const char* caminho) {
+    const auto pedidos = servidor.Pedidos();
+    return int(std::count_if(pedidos.begin(), pedidos.end(),
+                             [&](const tavrotest::PedidoRecebido& p) { return p.caminho == caminho; }));
+  };
+  EDoc([&](TF_eDoc& f) {
+    ASSERT_TRUE(f.lblAmbiente->Caption().isEmpty());
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A") << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(contar("/ManagerAPIWeb/nfe/status"), 0);
+  EXPECT_EQ(contar("/ManagerAPIWeb/nfce/status"), 1);
+  EXPECT_FALSE(QString::fromStdString(Coluna("arquivo_tx2")).contains("indIntermed_B25c", Qt::CaseInsensitive));
+
+  // Shown "2 Homologação": the note is in force.
+  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + std::to_string(id));
+  delete F_eDoc;
+  F_eDoc = nullptr;
+  EDoc([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnAtualizaStatus);
+    ASSERT_EQ(f.lblAmbiente->Caption(), "2 Homologação");
+    TNFe nfe;
+    nfe.id_nota = id;
+    f.gerarNFe(nfe);
+    QStringList linhas;
+    for (int i = 0; i < nfe.NFe->Count(); ++i) linhas << nfe.NFe->Strings(i);
+    EXPECT_TRUE(linhas.join("\n").contains("indIntermed_B25c", Qt::CaseInsensitive)) << linhas.join("\n").toStdString();
+    // Code 17 before its date for this environment.
+    Exec("update tavro_nfe.nota_tecnica_vigencia set data_vigencia = trunc(sysdate) + 30");
+    Exec("update tavro_nfe.nota_fiscal set forma_pgto_sefaz = '17' where id_nota_fiscal = " + std::to_string(id));
+    EXPECT_THROW(f.gerarNFe(nfe), EAbort);
+    EXPECT_TRUE(Log(f).last().endsWith("para o ambiente de 2 Homologação.")) << Log(f).last().toStdString();
+  });
+}
+
 TEST(PercursoAmbiente, LetterOfEachWayOfWritingTheEnvironment) {
   const struct {
     const char* texto;

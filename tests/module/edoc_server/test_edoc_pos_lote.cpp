@@ -6,6 +6,7 @@
 
 #include "module/edoc_control/U_PassosRomaneio.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_server/U_eDocLayoutsDuplicata.h"
 #include "module/edoc_server/U_eDocServicos.h"
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
@@ -26,6 +27,7 @@ struct GeracaoFalsa {
   std::string duplicatas = "-";  // key 8 when the duplicates were previewed
   QString aberto;  // the slip opened
   bool responde = true;
+  std::function<void()> aoVisualizar;  // runs while the duplicates are previewed
 };
 
 struct ExpedicaoFalsa {
@@ -89,6 +91,7 @@ protected:
         }
         bool VisualizarDuplicatas() override {
           t->geracao.duplicatas = t->Lista(8);
+          if (t->geracao.aoVisualizar) t->geracao.aoVisualizar();
           return true;
         }
       };
@@ -752,8 +755,15 @@ TEST_F(PosLoteTest, UndoFollowsTheUsersRowAndTakesTheWholeRowBackOnAFailure) {
 // emptied whatever happens.
 TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
   Exec("update tavro_ven.pedido set id_especie_cobranca = 9802 where sequencial_pedido = 9101");
-  Exec("delete from tavro.config_tavro");
-  Exec("insert into tavro.config_tavro (imprime_duplicata) values ('padrao')");
+  // The demo's configuration row, with one installation layout listed and registered and one
+  // listed without a routine.
+  ASSERT_EQ(Scalar("select count(*) from tavro.config_tavro").asInt(), 1);
+  Exec("update tavro.config_tavro set layouts_duplicata_edoc = 'Cliente; SEMROTINA'");
+  std::vector<std::string> chamadas;
+  RegistrarLayoutDuplicataEdoc("CLIENTE", [&](TF_eDoc&) { chamadas.push_back(Lista(8)); });
+  struct Remove {
+    ~Remove() { RegistrarLayoutDuplicataEdoc("CLIENTE", nullptr); }
+  } remove;
   const struct {
     const char* caso;
     const char* preparo;
@@ -770,6 +780,10 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
       {"layout not approved", "update tavro.config_tavro set imprime_duplicata = 'outro'", {0, 1}, "-", -1,
        "Layout de Duplicata (OUTRO) não homologado para o eDoc! Verifique os parametros de configuração do sistema.",
        false, nullptr},
+      {"installation layout", "update tavro.config_tavro set imprime_duplicata = 'cliente'", {0, 1}, "-", 2, nullptr,
+       false, nullptr},
+      {"installation layout without its routine", "update tavro.config_tavro set imprime_duplicata = 'SemRotina'", {0, 1},
+       "-", 2, "Não foi possível executar a impressão da(s) duplicata(s)!", false, nullptr},
       {"titles paid", "update tavro_fin.titulo_receber set data_baixa = sysdate where sequencial_titulo_receber = 9300",
        {0, 1}, "9201", -1,
        "Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no programa de Títulos a "
@@ -791,6 +805,7 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
       Exec("update tavro_fin.conta_corrente set id_conta_plugboleto = null");
       if (*c.preparo) Exec(c.preparo);
       geracao = GeracaoFalsa{};
+      chamadas.clear();
       Marcar(f, c.notas);
       f.RichProgresso->Lines()->Clear();
       if (c.caixa) ui.expectBox(c.caixa, mrOk);
@@ -808,6 +823,44 @@ TEST_F(PosLoteTest, DocumentsShowTheDuplicatesAndTheSlipsOfTheSelection) {
       if (c.linha) EXPECT_EQ(Log(f), QStringList({c.linha}));
       for (int chave : {7, 8, 9}) EXPECT_EQ(Lista(chave), "") << chave;
       EXPECT_TRUE(f.btnEnvia->Enabled());
+      // The installation's routine, once, with the duplicate invoices under key 8.
+      EXPECT_EQ(chamadas, std::string(c.caso) == "installation layout" ? std::vector<std::string>{"9201"}
+                                                                        : std::vector<std::string>{});
+    }
+  });
+}
+
+// "Documentos" locks the action buttons while the duplicates show, or, for a company of country
+// 5860, the print panel's buttons, leaving the action ones as they were; both come back after.
+TEST_F(PosLoteTest, DocumentsLockThePrintPanelForACompanyOfCountry5860) {
+  Exec("update tavro_ven.pedido set id_especie_cobranca = 9802 where sequencial_pedido = 9101");
+  Exec("update tavro.config_tavro set imprime_duplicata = 'PADRAO'");
+  for (int n : {0, 1}) Estado(n, "A");
+  const struct {
+    const char* pais;
+    bool acoes, painel;  // enabled while the duplicates show
+  } casos[] = {{"null", false, true}, {"5860", true, false}};
+  Ordem([&](TF_eDoc& f) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.pais);
+      Exec(std::string("update tavro.config_tavro set codigo_pais_empresa = ") + c.pais);
+      geracao = GeracaoFalsa{};
+      bool visto = false;
+      geracao.aoVisualizar = [&] {
+        visto = true;
+        EXPECT_EQ(f.btnEnvia->Enabled(), c.acoes);
+        for (TControl* b : std::initializer_list<TControl*>{f.btnIntegral, f.btnFormulario, f.btnDocumentosImpressao,
+                                                            f.btnComprovanteImpressao})
+          EXPECT_EQ(b->Enabled(), c.painel) << b->Name().toStdString();
+      };
+      Marcar(f, {0, 1});
+      f.btnDocumentos->Click();
+      EXPECT_TRUE(visto);
+      EXPECT_TRUE(f.btnEnvia->Enabled());
+      // Back on; "Formulário" only on the shipping-list page.
+      for (TControl* b : std::initializer_list<TControl*>{f.btnIntegral, f.btnDocumentosImpressao, f.btnComprovanteImpressao})
+        EXPECT_TRUE(b->Enabled()) << b->Name().toStdString();
+      if (std::string(c.pais) == "5860") EXPECT_FALSE(f.btnFormulario->Enabled());
     }
   });
 }

@@ -456,7 +456,7 @@ TEST_F(StatusTest, MdfeNoteInForceByItsDateModelAndEnvironment) {
       {"em produção, sem data", "1 Produção", "trunc(sysdate)", 901, false},
       {"outro modelo", "2 Homologação", "trunc(sysdate)", 902, false},
       {"MDF-e que não existe", "2 Homologação", "trunc(sysdate)", 903, false},
-      {"sem ambiente na tela: o do servidor", "", "trunc(sysdate)", 901, true},
+      {"sem ambiente na tela: produção, sem perguntar ao servidor", "", "trunc(sysdate)", 901, false},
   };
   Pagina([&](TF_eDoc& f) {
     for (const auto& c : casos) {
@@ -471,7 +471,7 @@ TEST_F(StatusTest, MdfeNoteInForceByItsDateModelAndEnvironment) {
       EXPECT_EQ(f.lblAmbiente->Caption(), QString::fromUtf8(c.ambiente)) << "the caption is not written";
     }
   });
-  EXPECT_GT(Pedidos("/ManagerAPIWeb/mdfe/status"), 0);
+  EXPECT_EQ(Pedidos("/ManagerAPIWeb/mdfe/status"), 0);
 }
 
 }  // namespace

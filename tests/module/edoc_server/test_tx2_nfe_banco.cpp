@@ -134,7 +134,7 @@ const RegraNfe kRegrasNfe[] = {
       " sequencial_romaneio_mestre = 2 where sequencial_romaneio = 1"}, 1, "placa_X23", "QWE5555"},
     {"transportadora sem documento", {"update tavro_ven.entidade set cpf_cnpj = null where id_entidade = 11"}, 1, "xNome_X06", nullptr},
     {"transportadora pessoa física", {"update tavro_ven.entidade set cpf_cnpj = '123.456.789-09' where id_entidade = 11"}, 1, "CPF_X05", "12345678909"},
-    {"emitente pessoa física, série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09'",
+    {"emitente pessoa física, série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09', tipo_pessoa = 'F'",
       "update tavro_nfe.nota_fiscal set serie = '920' where id_nota_fiscal = 1"}, 1, "CPF_C02a", "12345678909"},
     {"destinatário sem inscrição", {"update tavro_ven.entidade set inscricao_estadual = null where id_entidade = 10"}, 1, "IE_E17", nullptr},
     {"destinatário isento", {"update tavro_ven.entidade set indicador_ie = 2 where id_entidade = 10"}, 1, "indFinal_B25a", "1"},
@@ -305,12 +305,12 @@ TEST_F(TX2Banco, Refusals) {
       {"categoria com estorno", {"insert into tavro_mat.categoria_nota_entrada (sequencial_categoria_entrada, descricao,"
         " atualiza_estoque_entrada, tipo_movimentacao_cancelamento) values (12, 'COMPRA SEM ESTOQUE', 'N', 3)",
         "update tavro_nfe.nota_fiscal set origem = 'ES', categoria = 12 where id_nota_fiscal = 2"}, 2, ""},
-      {"série 919", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '919'"}, 1,
+      {"série 919", {"update tavro_fis.empresa set tipo_pessoa = 'F'", "update tavro_nfe.nota_fiscal set serie = '919'"}, 1,
        "Atenção! Série 919 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
-      {"série 970", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '970'"}, 1,
+      {"série 970", {"update tavro_fis.empresa set tipo_pessoa = 'F'", "update tavro_nfe.nota_fiscal set serie = '970'"}, 1,
        "Atenção! Série 970 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 e 969"},
-      {"série 920", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '920'"}, 1, ""},
-      {"série 969", {"update tavro_fis.empresa set cgc = '123.456.789-09'", "update tavro_nfe.nota_fiscal set serie = '969'"}, 1, ""},
+      {"série 920", {"update tavro_fis.empresa set tipo_pessoa = 'F'", "update tavro_nfe.nota_fiscal set serie = '920'"}, 1, ""},
+      {"série 969", {"update tavro_fis.empresa set tipo_pessoa = 'F'", "update tavro_nfe.nota_fiscal set serie = '969'"}, 1, ""},
   };
   for (const Caso& c : casos) {
     db->startTransaction();
