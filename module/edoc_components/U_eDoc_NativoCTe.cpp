@@ -57,7 +57,27 @@ public:
     static const QString sql = nativosql::cte::sqlTagsCTe();
     return edoc::tx2::linhasConsulta(QStringLiteral("Q_TagsCTe"), sql,
                                      {{"ID_CTE", Variant(idCte)},
-                                      {"HASHCSRT", hashCSRT.isEmpty() ? Variant(Null()) : Variant(hashCSRT)}});
+                                      {"HASHCSRT", hashCSRT.isEmpty() ? Variant(Null()) : Variant(hashCSRT)},
+                                      {"REFORMA_TRIBUTARIA_ATIVA", Variant(reformaTributariaAtiva(idCte))}});
+  }
+  // 1 when the tax reform applies on the CT-e's issue day; any failure counts as not.
+  static int reformaTributariaAtiva(int idCte) {
+    try {
+      TQuery q;
+      q.SetName(QStringLiteral("Qr_ReformaTributariaAtivaCTE"));
+      q.SetDatabaseName(QStringLiteral("Data_Base"));
+      q.SQL().SetText(QStringLiteral("SELECT TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA_CTE("
+                                     "TRUNC(C.DATA_EMISSAO)) TRIBUTARIA_ATIVA\n"
+                                     "  FROM TAVRO_FIS.CTE C\n"
+                                     " WHERE C.ID_CTE = :ID_CTE"));
+      q.ParamByName(QStringLiteral("ID_CTE")).SetAsInteger(idCte);
+      q.Open();
+      return !q.IsEmpty() && q.FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger() == 1 ? 1 : 0;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception&) {
+      return 0;
+    }
   }
   edoc::tx2::TLinhas veiculos(int idCte) override {
     static const QString sql = nativosql::cte::sqlTagsCTeVeiculos();

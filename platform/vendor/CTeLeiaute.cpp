@@ -19,6 +19,7 @@ QString tipo(const QString& t) {
       {"$UF", "AC|AL|AM|AP|BA|CE|DF|ES|GO|MA|MG|MS|MT|PA|PB|PE|PI|PR|RJ|RN|RO|RR|RS|SC|SE|SP|TO|EX"},
       {"$V13", "0|0\\.[0-9]{2}|[1-9][0-9]{0,12}(\\.[0-9]{2})?"},
       {"$V3", "0|0\\.[0-9]{2}|[1-9][0-9]{0,2}(\\.[0-9]{2})?"},
+      {"$P4", "0|0\\.[0-9]{2,4}|[1-9][0-9]{0,2}(\\.[0-9]{2,4})?"},
       {"$Q4", "0|0\\.[0-9]{4}|[1-9][0-9]{0,10}(\\.[0-9]{4})?"},
       {"$DH", "[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9][-+]([01][0-9]|2[0-3]):[0-5][0-9]"},
       {"$D", "[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])"},
@@ -265,6 +266,66 @@ CTe/infCte/imp/ICMSUFFim/pICMSInter|1|1|$V3|pICMSInter_678
 CTe/infCte/imp/ICMSUFFim/vFCPUFFim|1|1|$V13|vFCPUFFim_683
 CTe/infCte/imp/ICMSUFFim/vICMSUFFim|1|1|$V13|vICMSUFFim_680
 CTe/infCte/imp/ICMSUFFim/vICMSUFIni|1|1|$V13|vICMSUFIni_681
+CTe/infCte/imp/IBSCBS|0|1||
+CTe/infCte/imp/IBSCBS/CST|1|1|[0-9]{3}|CST_1580
+CTe/infCte/imp/IBSCBS/cClassTrib|1|1|[0-9]{6}|cClassTrib_1581
+CTe/infCte/imp/IBSCBS/indDoacao|0|1|1|
+CTe/infCte/imp/IBSCBS/gIBSCBS|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/vBC|1|1|$V13|vBC_1582
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF|1|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/pIBSUF|1|1|$P4|pIBSUF_1583
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gDif|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gDif/pDif|1|1|$P4|pDif_1584
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gDif/vDif|1|1|$V13|vDif_1585
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gDevTrib|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gDevTrib/vDevTrib|1|1|$V13|vDevTrib_1586
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gRed|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gRed/pRedAliq|1|1|$P4|pRedAliq_1587
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/gRed/pAliqEfet|1|1|$P4|pAliqEfet_1588
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSUF/vIBSUF|1|1|$V13|vIBSUF_1589
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun|1|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/pIBSMun|1|1|$P4|pIBSMun_1590
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gDif|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gDif/pDif|1|1|$P4|pDif_1591
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gDif/vDif|1|1|$V13|vDif_1592
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gDevTrib|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gDevTrib/vDevTrib|1|1|$V13|vDevTrib_1593
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gRed|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gRed/pRedAliq|1|1|$P4|pRedAliq_1594
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/gRed/pAliqEfet|1|1|$P4|pAliqEfet_1595
+CTe/infCte/imp/IBSCBS/gIBSCBS/gIBSMun/vIBSMun|1|1|$V13|vIBSMun_1596
+CTe/infCte/imp/IBSCBS/gIBSCBS/vIBS|1|1|$V13|vIBS_1597
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS|1|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/pCBS|1|1|$P4|pCBS_1598
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gDif|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gDif/pDif|1|1|$P4|pDif_1599
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gDif/vDif|1|1|$V13|vDif_1600
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gDevTrib|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gDevTrib/vDevTrib|1|1|$V13|vDevTrib_1601
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gRed|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gRed/pRedAliq|1|1|$P4|pRedAliq_1602
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/gRed/pAliqEfet|1|1|$P4|pAliqEfet_1603
+CTe/infCte/imp/IBSCBS/gIBSCBS/gCBS/vCBS|1|1|$V13|vCBS_1604
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/CSTReg|1|1|[0-9]{3}|CSTReg_1605
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/cClassTribReg|1|1|[0-9]{6}|cClassTribReg_1606
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/pAliqEfetRegIBSUF|1|1|$P4|pAliqEfetRegIBSUF_1607
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/vTribRegIBSUF|1|1|$V13|vTribRegIBSUF_1608
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/pAliqEfetRegIBSMun|1|1|$P4|pAliqEfetRegIBSMun_1609
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/vTribRegIBSMun|1|1|$V13|vTribRegIBSMun_1610
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/pAliqEfetRegCBS|1|1|$P4|pAliqEfetRegCBS_1611
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribRegular/vTribRegCBS|1|1|$V13|vTribRegCBS_1612
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov|0|1||
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/pAliqIBSUF|1|1|$P4|pAliqIBSUF_1613
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/vTribIBSUF|1|1|$V13|vTribIBSUF_1614
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/pAliqIBSMun|1|1|$P4|pAliqIBSMun_1615
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/vTribIBSMun|1|1|$V13|vTribIBSMun_1616
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/pAliqCBS|1|1|$P4|pAliqCBS_1617
+CTe/infCte/imp/IBSCBS/gIBSCBS/gTribCompraGov/vTribCBS|1|1|$V13|vTribCBS_1618
+CTe/infCte/imp/IBSCBS/gEstornoCred|0|1||
+CTe/infCte/imp/IBSCBS/gEstornoCred/vIBSEstCred|1|1|$V13|vIBSEstCred_1619
+CTe/infCte/imp/IBSCBS/gEstornoCred/vCBSEstCred|1|1|$V13|vCBSEstCred_1620
+CTe/infCte/imp/vTotDFe|0|1|$V13|vTotDFe_1621
 CTe/infCte/infCTeNorm|0|1||
 CTe/infCte/infCTeNorm/infCarga|1|1||
 CTe/infCte/infCTeNorm/infCarga/vCarga|0|1|$V13|vCarga_671

@@ -3,7 +3,8 @@
 // an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
 // manual category, a cancelled one whose insurance cancellation is pending, one of the oldest
 // layout with a seven-character capacity, three more 4.00 ones (10, 11 and 12 of three series),
-// one (7317) whose documents are of three kinds, and the closed trip CT-e of shipping list 2.
+// one (7317) whose documents are of three kinds, and the closed trip CT-e of shipping list 2;
+// the 4.00 one carries its IBS and CBS.
 #include <string>
 #include <tuple>
 
@@ -153,6 +154,15 @@ void cteNativo(Context& c) {
                              "data_previsao_entrega) select tavro_fis.sq_cte_documento.nextval, id_cte, ") +
                  modelo + ", '1', 7317, data_emissao, 0, 0, 1000, 1000, data_emissao + 3 from tavro_fis.cte where id_cte = " +
                  id(17));
+  // The 4.00 one (7301, issued after the reform's start) with its IBS and CBS: the test year's
+  // rates, 10 % of the state's IBS deferred, and its regular taxation.
+  c.db.execute("update tavro_fis.cte set situacao_tributaria_ibscbs = '000', classificacao_tributaria_ibscbs = '000001', "
+               "base_calculo_ibs_cbs = 4500, aliquota_ibs_uf = 0.1, perc_diferimento_ibs_uf = 10, "
+               "valor_diferimento_ibs_uf = 0.45, valor_ibs_uf = 4.05, aliquota_ibs_mun = 0, valor_ibs_mun = 0, "
+               "aliquota_cbs = 0.9, valor_cbs = 40.5, ind_gtribregular = 1, situacao_tributaria_regular = '000', "
+               "classificacao_tributaria_regular = '000001', aliquota_efetiva_reg_ibs_uf = 0.1, valor_trib_reg_ibs_uf = 4.5, "
+               "aliquota_efetiva_reg_ibs_mun = 0, valor_trib_reg_ibs_mun = 0, aliquota_efetiva_reg_cbs = 0.9, "
+               "valor_trib_reg_cbs = 40.5 where id_cte = " + id(1));
 }
 
 }  // namespace suite::database::demo

@@ -28,7 +28,11 @@ void registerNativoPrograms(sqlengine::Registry& r) {
   ativa.kind = sqlengine::Program::Kind::Function;
   ativa.returns = sqlengine::Type::Number;
   ativa.body = reformaAtiva;
+  // The CT-e's reads the same start date.
+  sqlengine::Program cte = ativa;
+  cte.name = "TAVRO_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO.REFORMA_TRIBUTARIA_ATIVA_CTE";
   r.add(std::move(ativa));
+  r.add(std::move(cte));
 }
 
 }  // namespace suite::database
