@@ -794,7 +794,8 @@ void incomingInvoices(Context& c) {
       for (int p = 1; p <= parts; ++p) {
         const double value = p == parts ? std::round(left * 100) / 100 : std::round(total / parts * 100) / 100;
         left -= value;
-        const double due = emitted + 30.0 * p;
+        // Within the 30 days company 1 allows between issue and due date of a title with costs.
+        const double due = emitted + 30.0 * p / parts;
         const int64_t title = nextval(c, "tavro_fin.sq_titulo_pagar");
         c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", whole(title)},
                                             {"codigo_empresa", whole(company)},
