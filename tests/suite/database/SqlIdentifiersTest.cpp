@@ -131,7 +131,7 @@ const std::set<std::string>& palavrasReservadas() {
 // The names of one piece of SQL that the schema does not hold: "SCHEMA.OBJECT" for an unknown
 // table, view, sequence or program, "SCHEMA.TABLE.COLUMN" for an unknown column of a known one
 // (reached through the table's own name or an alias the piece gives it, or named in the column
-// list of an INSERT), "SCHEMA.TABLE+.COLUMN" for a bare name that none of a query's several
+// list of an INSERT or the SET list of an UPDATE), "SCHEMA.TABLE+.COLUMN" for a bare name that none of a query's several
 // tables (the first named) holds.
 // An alias may also be given in `vizinhos`, the other pieces of its statement (a column is
 // known when a table the alias names there or here has it).
@@ -240,6 +240,37 @@ std::set<std::string> desconhecidos(const std::string& sql, const Catalogo& cat,
     for (std::sregex_iterator n(lista.begin(), lista.end(), nomeDaInsercao), f; n != f; ++n)
       if (!colunas.count((*n)[1].str())) out.insert(tabela + "." + (*n)[1].str());
   }
+  // The SET list of an UPDATE: each name assigned outside parentheses a column of its table.
+  static const std::regex atualizacao(
+      R"(\bUPDATE\s+(TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*)(?:\s+(?!SET\b)[A-Z_][A-Z0-9_]*)?\s+SET\s+)");
+  static const std::regex atribuido(R"(^\s*(?:[A-Z_][A-Z0-9_]*\s*\.\s*)?([A-Z_][A-Z0-9_$#]*)\s*=)");
+  for (std::sregex_iterator m(s.begin(), s.end(), atualizacao), e; m != e; ++m) {
+    const std::string tabela = (*m)[1].str();
+    if (!cat.tabela(tabela)) continue;
+    const std::set<std::string>& colunas = cat.colunas.at(tabela);
+    // The assignments: split at the commas of depth 0, up to WHERE, RETURNING or the end.
+    size_t i = size_t(m->position() + m->length());
+    int nivel = 0;
+    bool aspas = false;
+    std::string item;
+    const auto confere = [&] {
+      std::smatch n;
+      if (std::regex_search(item, n, atribuido) && !colunas.count(n[1].str())) out.insert(tabela + "." + n[1].str());
+      item.clear();
+    };
+    for (; i < s.size(); ++i) {
+      const char ch = s[i];
+      if (ch == '\'') aspas = !aspas;
+      if (!aspas && nivel == 0 && (s.compare(i, 6, "WHERE ") == 0 || s.compare(i, 10, "RETURNING ") == 0 || ch == ';' ||
+                                   ch == ')'))
+        break;
+      if (!aspas && ch == '(') ++nivel;
+      if (!aspas && ch == ')') --nivel;
+      if (!aspas && nivel == 0 && ch == ',') confere();
+      else item += ch;
+    }
+    confere();
+  }
   return out;
 }
 
@@ -286,6 +317,10 @@ TEST(SqlIdentifiers, TheCheckNamesWhatTheSchemaLacks) {
        {"TAVRO_FIS.EMPRESA.RAZAO_SOCAL", "TAVRO_MAT.NOTA_SAIDA.NAO_HA"}},
       {"an insert whose columns the table holds",
        "\"insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc) values (1, 'x', '2')\"", {}},
+      {"the SET list of an update",
+       "\"UPDATE tavro_fis.empresa e SET e.razao_social = nvl(:a, 'x, y = z'), cgcc = (select 1 from dual where 1 = 1), "
+       "uf = :u WHERE codigo_empresa = 1\"",
+       {"TAVRO_FIS.EMPRESA.CGCC"}},
       {"bare names of a query of two tables",
        "\"select razao_social, nota_saida numero, sem_dono from tavro_fis.empresa e, tavro_mat.nota_saida n where "
        "n.codigo_empresa = e.codigo_empresa\"",
