@@ -469,7 +469,8 @@ void fiscalRegisters(Context& c) {
                                                           {"operacao", txt("E")},
                                                           {"codigo_tipo_tributacao", whole(t.type)},
                                                           {"tributado_aliquota_zero", whole(std::string(t.code) == "73" ? 1 : 0)},
-                                                          {"permite_pessoa_fisica", whole(std::string(t.code) == "50" ? 1 : 0)}});
+                                                          // The demo's goods bought of individuals are zero-rated (73).
+                                                          {"permite_pessoa_fisica", whole(std::string(t.code) == "50" || std::string(t.code) == "73" ? 1 : 0)}});
   struct Cfop {
     const char* code;
     const char* name;

@@ -30,6 +30,8 @@
 #include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
+#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "module/invoice_items/U_NotasEntradaItemTexto.h"
 #include "module/payables/U_Titulo_Pagar.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
@@ -244,6 +246,76 @@ TEST_F(DemoRoadsTest, FreeTextLinesSaveAsTheDemoHasThem) {
                    std::to_string(nota)).asInt(),
             0)
       << "Itens de texto: a tributação não foi gerada";
+}
+
+// "Altera" on the company's first invoice of January with goods lines and on the first with
+// livestock lines, "Modifica" on each line of its tab and "Grava": every line saves as the demo
+// has it.
+TEST_F(DemoRoadsTest, ItemEditorsSaveTheDemosLines) {
+  struct Editor {
+    TSpeedButton* grava;
+    TQuery* tabela;
+  };
+  const struct {
+    const char* estrada;
+    const char* linhas;  // the table of the lines
+    const char* formulario;
+    std::function<TTabSheet*(TF_NotasEntradaDetalhe&)> aba;
+    std::function<TQuery*(TF_NotasEntradaDetalhe&)> dados;
+    std::function<TControl*(TF_NotasEntradaDetalhe&)> modifica;
+    std::function<Editor(TForm&)> editor;
+  } estradas[] = {
+      {"Itens de mercadoria", "tavro_mat.item_entrada", "F_NotasEntradaDetalheItem",
+       [](TF_NotasEntradaDetalhe& d) { return d.TabSheet2; }, [](TF_NotasEntradaDetalhe& d) { return d.Q_Item_Entrada; },
+       [](TF_NotasEntradaDetalhe& d) -> TControl* { return d.b_modifica_item; },
+       [](TForm& f) {
+         auto& e = static_cast<TF_NotasEntradaDetalheItem&>(f);
+         return Editor{e.B_Grava, e.MainTable};
+       }},
+      {"Itens de animais", "tavro_pec.item_especie_nota", "F_NotasEntradaDetalheItemEspecie",
+       [](TF_NotasEntradaDetalhe& d) { return d.TabSheet8; }, [](TF_NotasEntradaDetalhe& d) { return d.Q_ItemEspecieNota; },
+       [](TF_NotasEntradaDetalhe& d) -> TControl* { return d.SpeedButton3; },
+       [](TForm& f) {
+         auto& e = static_cast<TF_NotasEntradaDetalheItemEspecie&>(f);
+         return Editor{e.B_Grava, e.MainTable};
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    const int nota = int(Scalar(std::string("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
+                                            "n.codigo_empresa = 1 and n.data_entrada between "
+                                            "to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy') "
+                                            "and exists (select 1 from ") + e.linhas +
+                                " l where l.sequencial_nota_entrada = n.sequencial_nota_entrada)").asInt());
+    ASSERT_GT(nota, 0) << e.estrada << ": a demonstração não tem nota de janeiro com essas linhas";
+    const int total = int(Scalar(std::string("select count(*) from ") + e.linhas + " where sequencial_nota_entrada = " +
+                                 std::to_string(nota)).asInt());
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ASSERT_TRUE(Linha(nota, false)) << e.estrada << ": a nota não está na lista";
+    int gravadas = 0;
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+      d.PageControl1->SetActivePage(e.aba(d));
+      TQuery& q = *e.dados(d);
+      EXPECT_TRUE(e.aba(d)->TabVisible() && q.Active()) << e.estrada << ": a aba das linhas não abriu";
+      for (q.First(); !q.Eof(); q.Next()) {
+        const int linha = q.RecNo();
+        ModalScript::push(e.formulario, [&](TForm& f) {
+          const Editor ed = e.editor(f);
+          ui::testing::click(*ed.grava);
+          if (ed.tabela->State() == dsBrowse) ++gravadas;
+          else ed.tabela->Cancel();
+          return mrOk;
+        });
+        ui::testing::click(*e.modifica(d));
+        if (q.RecNo() != linha) q.MoveBy(linha - q.RecNo());
+      }
+      return mrCancel;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    EXPECT_EQ(gravadas, total) << e.estrada << ": linhas que a demonstração não deixa gravar";
+  }
 }
 
 // The header's due dates on the company's closed purchase of January whose second title awaits
