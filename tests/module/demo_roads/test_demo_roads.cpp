@@ -34,6 +34,9 @@
 #include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "module/invoice_items/U_NotasEntradaItemTexto.h"
 #include "module/payables/U_Titulo_Pagar.h"
+#include "module/printing/U_PrintingExports.h"
+#include "module/printing/U_RRelacaoCanhotoMotorista.h"
+#include "module/printing/U_Rel_Expedicao.h"
 #include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
@@ -601,6 +604,58 @@ TEST_F(DemoRoadsTest, DeliveryReceiptsOfTheDemoRomaneio) {
     EXPECT_EQ(cliente, entidade) << "Comprovante de entrega: o recibo traz dois clientes";
     EXPECT_TRUE(textos.join('\n').contains(entidade)) << textos.join('\n').toStdString();
   }
+}
+
+// ---------------------------------------------------------------- the printing entries
+
+// The host's "--romaneio-carregamento" and "--canhotos" on the demo's day, typed as the period:
+// the loading report of the first romaneio listed and the drivers' stubs preview their pages.
+TEST_F(DemoRoadsTest, PrintingEntriesPreviewTheDemosDay) {
+  const struct {
+    const char* estrada;
+    std::function<void()> abre;
+    std::function<TForm*()> forma;
+    std::function<void(TForm&)> prepara;
+  } estradas[] = {
+      {"Romaneio de carregamento", [] { Ex_F_Rel_Expedicao(nullptr, false); }, [] { return (TForm*)F_Rel_Expedicao; },
+       [](TForm& form) {
+         auto& f = static_cast<TF_Rel_Expedicao&>(form);
+         f.AdrockDateTimeEdit1->SetText("15/01/2026");
+         f.AdrockDateTimeEdit2->SetText("15/01/2026");
+         if (!f.CheckBox1->Checked()) ui::testing::click(*f.CheckBox1);
+         if (!f.CheckBox2->Checked()) ui::testing::click(*f.CheckBox2);
+         ui::testing::click(*f.b_executa);
+         ASSERT_FALSE(f.Q_Romaneio->IsEmpty()) << "Romaneio de carregamento: nenhum romaneio no dia da demonstração";
+         f.Q_Romaneio->First();
+         f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+       }},
+      {"Relação de canhotos", [] { Ex_F_RRelacaoCanhotoMotorista(nullptr, false); },
+       [] { return (TForm*)F_RRelacaoCanhotoMotorista; },
+       [](TForm& form) {
+         auto& f = static_cast<TF_RRelacaoCanhotoMotorista&>(form);
+         f.edtDataInicial->SetText("15/01/2026");
+         f.edtDataFinal->SetText("15/01/2026");
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    e.abre();
+    TForm* f = e.forma();
+    ASSERT_NE(f, nullptr) << e.estrada << ": a entrada não abriu";
+    e.prepara(*f);
+    size_t paginas = 0;
+    ModalScript::push("F_Preview", [&](TForm& p) {
+      if (const rpt::Document* d = static_cast<TF_Preview&>(p).ppViewer1->Document()) paginas = d->pages.size();
+      return mrOk;
+    });
+    TControl* visualiza = f->FindComponent("B_Visualiza") ? dynamic_cast<TControl*>(f->FindComponent("B_Visualiza")) : nullptr;
+    ASSERT_NE(visualiza, nullptr);
+    ui::testing::click(*visualiza);
+    EXPECT_GT(paginas, 0u) << e.estrada << ": a visualização não trouxe páginas";
+    delete f;
+  }
+  F_Rel_Expedicao = nullptr;
+  F_RRelacaoCanhotoMotorista = nullptr;
 }
 
 // ---------------------------------------------------------------- the components company
