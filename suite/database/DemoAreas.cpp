@@ -469,7 +469,8 @@ void fiscalRegisters(Context& c) {
                                                           {"operacao", txt("E")},
                                                           {"codigo_tipo_tributacao", whole(t.type)},
                                                           {"tributado_aliquota_zero", whole(std::string(t.code) == "73" ? 1 : 0)},
-                                                          {"permite_pessoa_fisica", whole(std::string(t.code) == "50" ? 1 : 0)}});
+                                                          // The demo's goods bought of individuals are zero-rated (73).
+                                                          {"permite_pessoa_fisica", whole(std::string(t.code) == "50" || std::string(t.code) == "73" ? 1 : 0)}});
   struct Cfop {
     const char* code;
     const char* name;
@@ -794,7 +795,8 @@ void incomingInvoices(Context& c) {
       for (int p = 1; p <= parts; ++p) {
         const double value = p == parts ? std::round(left * 100) / 100 : std::round(total / parts * 100) / 100;
         left -= value;
-        const double due = emitted + 30.0 * p;
+        // Within the 30 days company 1 allows between issue and due date of a title with costs.
+        const double due = emitted + 30.0 * p / parts;
         const int64_t title = nextval(c, "tavro_fin.sq_titulo_pagar");
         c.insert("tavro_fin.titulo_pagar", {{"sequencial_titulo_pagar", whole(title)},
                                             {"codigo_empresa", whole(company)},

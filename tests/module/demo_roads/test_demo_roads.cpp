@@ -25,10 +25,19 @@
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_Preview.h"
+#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "module/incoming_invoices/U_ExportarDocumentos.h"
+#include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
+#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
+#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "module/invoice_items/U_NotasEntradaItemTexto.h"
+#include "module/payables/U_Titulo_Pagar.h"
+#include "module/printing/U_PrintingExports.h"
+#include "module/printing/U_RRelacaoCanhotoMotorista.h"
+#include "module/printing/U_Rel_Expedicao.h"
+#include "module/payables/U_Titulo_Pagar_Detalhe.h"
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
@@ -48,6 +57,9 @@ namespace {
 using tavrotest::FakeEdocServer;
 using ui::testing::ModalScript;
 
+const char kStatus[] =
+    "AMBIENTE=2|Homologação\r\nMODOATUAL=Normal\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n";
+
 class DemoRoadsTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
@@ -57,11 +69,19 @@ protected:
     Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
     // The demo's document server is the fake one of this test: only its port is the test's.
     Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where mensageiro = 'M'");
+    Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(servidor.Porta()) +
+         "' where mensageiro = 'M' and xml_porta is not null");
     Sync();
     ui::SetBoxService(&ui.script());
     for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
       servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
-    servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+    for (const char* doc : {"nfe", "cte", "mdfe"}) {
+      const std::string base = std::string("/ManagerAPIWeb/") + doc;
+      servidor.Responder("GET", base + "/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
+      for (const char* alvo : {"/modo?getconfig", "/modo?GetConfig"})
+        servidor.Responder("GET", base + alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+      servidor.Responder("GET", base + "/status", {kStatus});
+    }
     servidor.Livro(true);
     abertos.clear();
     shellAnterior = SetShellRunner([this](const QString&, const QStringList& argumentos) {
@@ -80,6 +100,8 @@ protected:
       F_NotasEntradaDetalhe->Q_ItemNotaServico->Cancel();
     delete F_NotasEntrada;
     F_NotasEntrada = nullptr;
+    delete F_Titulo_Pagar;
+    F_Titulo_Pagar = nullptr;
     delete F_eDoc;
     ModuleTest::TearDown();
   }
@@ -229,6 +251,204 @@ TEST_F(DemoRoadsTest, FreeTextLinesSaveAsTheDemoHasThem) {
       << "Itens de texto: a tributação não foi gerada";
 }
 
+// "Altera" on the company's first invoice of January with goods lines and on the first with
+// livestock lines, "Modifica" on each line of its tab and "Grava": every line saves as the demo
+// has it.
+TEST_F(DemoRoadsTest, ItemEditorsSaveTheDemosLines) {
+  struct Editor {
+    TSpeedButton* grava;
+    TQuery* tabela;
+  };
+  const struct {
+    const char* estrada;
+    const char* linhas;  // the table of the lines
+    const char* formulario;
+    std::function<TTabSheet*(TF_NotasEntradaDetalhe&)> aba;
+    std::function<TQuery*(TF_NotasEntradaDetalhe&)> dados;
+    std::function<TControl*(TF_NotasEntradaDetalhe&)> modifica;
+    std::function<Editor(TForm&)> editor;
+  } estradas[] = {
+      {"Itens de mercadoria", "tavro_mat.item_entrada", "F_NotasEntradaDetalheItem",
+       [](TF_NotasEntradaDetalhe& d) { return d.TabSheet2; }, [](TF_NotasEntradaDetalhe& d) { return d.Q_Item_Entrada; },
+       [](TF_NotasEntradaDetalhe& d) -> TControl* { return d.b_modifica_item; },
+       [](TForm& f) {
+         auto& e = static_cast<TF_NotasEntradaDetalheItem&>(f);
+         return Editor{e.B_Grava, e.MainTable};
+       }},
+      {"Itens de animais", "tavro_pec.item_especie_nota", "F_NotasEntradaDetalheItemEspecie",
+       [](TF_NotasEntradaDetalhe& d) { return d.TabSheet8; }, [](TF_NotasEntradaDetalhe& d) { return d.Q_ItemEspecieNota; },
+       [](TF_NotasEntradaDetalhe& d) -> TControl* { return d.SpeedButton3; },
+       [](TForm& f) {
+         auto& e = static_cast<TF_NotasEntradaDetalheItemEspecie&>(f);
+         return Editor{e.B_Grava, e.MainTable};
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    const int nota = int(Scalar(std::string("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
+                                            "n.codigo_empresa = 1 and n.data_entrada between "
+                                            "to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy') "
+                                            "and exists (select 1 from ") + e.linhas +
+                                " l where l.sequencial_nota_entrada = n.sequencial_nota_entrada)").asInt());
+    ASSERT_GT(nota, 0) << e.estrada << ": a demonstração não tem nota de janeiro com essas linhas";
+    const int total = int(Scalar(std::string("select count(*) from ") + e.linhas + " where sequencial_nota_entrada = " +
+                                 std::to_string(nota)).asInt());
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ASSERT_TRUE(Linha(nota, false)) << e.estrada << ": a nota não está na lista";
+    int gravadas = 0;
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+      d.PageControl1->SetActivePage(e.aba(d));
+      TQuery& q = *e.dados(d);
+      EXPECT_TRUE(e.aba(d)->TabVisible() && q.Active()) << e.estrada << ": a aba das linhas não abriu";
+      for (q.First(); !q.Eof(); q.Next()) {
+        const int linha = q.RecNo();
+        ModalScript::push(e.formulario, [&](TForm& f) {
+          const Editor ed = e.editor(f);
+          ui::testing::click(*ed.grava);
+          if (ed.tabela->State() == dsBrowse) ++gravadas;
+          else ed.tabela->Cancel();
+          return mrOk;
+        });
+        ui::testing::click(*e.modifica(d));
+        if (q.RecNo() != linha) q.MoveBy(linha - q.RecNo());
+      }
+      return mrCancel;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    EXPECT_EQ(gravadas, total) << e.estrada << ": linhas que a demonstração não deixa gravar";
+  }
+}
+
+// The header's due dates on the company's closed purchase of January whose second title awaits
+// approval: "Adiciona" fills a title from the invoice and "Grava" stores it; "Modifica" opens the
+// pending title and "Grava" keeps it.
+TEST_F(DemoRoadsTest, HeaderDueDatesReachThePayableTitles) {
+  const int titulo = int(Scalar("select min(t.sequencial_titulo_pagar) from tavro_fin.titulo_pagar t, tavro_mat.nota_entrada n "
+                                "where n.sequencial_nota_entrada = t.sequencial_nota_entrada and n.codigo_empresa = 1 and "
+                                "t.situacao_aprovacao = 'P' and n.data_entrada between to_date('01/01/2026', 'dd/mm/yyyy') "
+                                "and to_date('31/01/2026', 'dd/mm/yyyy')").asInt());
+  ASSERT_GT(titulo, 0) << "Vencimentos: a demonstração não tem compra de janeiro com título a aprovar";
+  const int nota = int(Scalar("select sequencial_nota_entrada from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " +
+                              std::to_string(titulo)).asInt());
+  const QString numero = QString::fromStdString(
+      Texto("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(titulo)));
+  const std::string titulos = "select count(*) from tavro_fin.titulo_pagar where sequencial_nota_entrada = " + std::to_string(nota);
+  const struct {
+    const char* estrada;
+    bool novo;
+  } estradas[] = {{"Vencimentos: Adiciona", true}, {"Vencimentos: Modifica", false}};
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    const int64_t antes = Scalar(titulos).asInt();
+    delete F_NotasEntrada;
+    F_NotasEntrada = nullptr;
+    ASSERT_TRUE(Linha(nota, false)) << e.estrada << ": a nota não está na lista";
+    bool detalhe = false;
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      auto& h = static_cast<TF_NotasEntradaDetalhe&>(form);
+      h.PageControl1->SetActivePage(h.tsVencimentos);
+      ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+        detalhe = true;
+        TQuery* t = F_Titulo_Pagar->Q_TituloPagar;
+        if (!e.novo) EXPECT_EQ(t->FieldByName("SEQUENCIAL_TITULO_PAGAR")->AsInteger(), titulo) << e.estrada;
+        ui::testing::click(*F_Titulo_Pagar_Detalhe->B_Grava);
+        EXPECT_EQ(t->State(), dsBrowse) << e.estrada << ": o título não gravou";
+        return mrOk;
+      });
+      if (e.novo) {
+        ui::testing::click(*h.b_add_vencimento);
+      } else {
+        EXPECT_TRUE(h.Q_Titulo_Pagar->Locate("NUMERO_TITULO", numero)) << e.estrada << ": o título não está na aba";
+        ui::testing::click(*h.b_modifica_vencimento);
+      }
+      return mrCancel;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    EXPECT_TRUE(detalhe) << e.estrada << ": o título não abriu";
+    EXPECT_EQ(Scalar(titulos).asInt(), antes + (e.novo ? 1 : 0)) << e.estrada;
+  }
+}
+
+// The browse's "Histórico" on the invoice the demo changed, "Eventos" on the company's entry NF-e
+// with "&Localizar": the history lists its change, the event the server answers is stored.
+TEST_F(DemoRoadsTest, BrowseHistoryAndEventsOfTheDemoInvoices) {
+  const int historico = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.historico_alteracao_nf_entrada").asInt());
+  ASSERT_GT(historico, 0) << "Histórico: a demonstração não tem alteração de nota";
+  ASSERT_TRUE(Linha(historico, false)) << "Histórico: a nota não está na lista";
+  int linhas = -1;
+  ModalScript::push("F_HistoricoAlteracaoNFEntrada", [&](TForm& form) {
+    linhas = static_cast<TF_HistoricoAlteracaoNFEntrada&>(form).Q_Historico->RecordCount();
+    return mrOk;
+  });
+  ui::testing::click(*Browse().btnHistorico);
+  EXPECT_GT(linhas, 0) << "Histórico: a alteração não aparece";
+
+  const int id = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where origem = 'FE' and situacao = 'A' "
+                            "and codigo_empresa = 1").asInt());
+  const int nota = int(Scalar("select max(sequencial_nota_entrada) from tavro_mat.nota_entrada where id_nota_fiscal = " +
+                              std::to_string(id)).asInt());
+  ASSERT_TRUE(Linha(nota, false)) << "Eventos: a nota da NF-e de entrada não está na lista";
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta",
+                     {"7|2026-01-20 10:00:00|Carta de Correção|135260000000077|135|Evento registrado|<evento/>\r\n"});
+  bool aberto = false;
+  ModalScript::push("F_Consultar_Eventos_NFe", [&](TForm& form) {
+    aberto = true;
+    ui::testing::click(*static_cast<TF_Consultar_Eventos_NFe&>(form).B_Imprime);
+    return mrOk;
+  });
+  ui::testing::click(*Browse().btnEventos);
+  EXPECT_TRUE(aberto) << "Eventos: a consulta não abriu";
+  EXPECT_EQ(Texto("select protocolo from tavro_nfe.nota_fiscal_eventos where id_nota_fiscal = " + std::to_string(id) +
+                  " and handle_edoc = 7"),
+            "135260000000077")
+      << "Eventos: o evento não foi gravado";
+}
+
+// ---------------------------------------------------------------- the payable titles
+
+// The payable titles' browse: every state ticked, the number searched, "&Altera" on the title and
+// each tab of its detail shown, "Grava": the title stays as it was, no box on the way.
+TEST_F(DemoRoadsTest, PayableTitleOpensEveryTabAndSaves) {
+  const int titulo = int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where codigo_empresa = 1 "
+                                "and situacao_aprovacao = 'P' and sequencial_nota_entrada is not null").asInt());
+  ASSERT_GT(titulo, 0) << "Títulos a pagar: a demonstração não tem título a aprovar";
+  const QString numero = QString::fromStdString(
+      Texto("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(titulo)));
+  const std::string antes = Texto("select valor || ' ' || to_char(data_vencimento, 'dd/mm/yyyy') from tavro_fin.titulo_pagar "
+                                  "where sequencial_titulo_pagar = " + std::to_string(titulo));
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  TF_Titulo_Pagar& f = *F_Titulo_Pagar;
+  f.Show();
+  for (TCheckBox* c : {f.CheckBox1, f.CheckBox2, f.CheckBox3})
+    if (!c->Checked()) ui::testing::click(*c);
+  f.ComboBox1->SetItemIndex(f.ComboBox1->Items()->IndexOf(QStringLiteral("Numero_Titulo")));
+  f.ComboBox2->SetItemIndex(f.ComboBox2->Items()->IndexOf(QStringLiteral("Contendo")));
+  ui::testing::typeInto(*f.Word_Search, numero);
+  ui::testing::click(*f.B_Pesquisa);
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", titulo)) << "Títulos a pagar: a pesquisa não achou o título";
+  QStringList abas;
+  ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+    TF_Titulo_Pagar_Detalhe& d = *F_Titulo_Pagar_Detalhe;
+    for (int i = 0; i < d.PageControl1->PageCount(); ++i) {
+      TTabSheet* aba = d.PageControl1->Pages(i);
+      if (!aba->TabVisible()) continue;
+      d.PageControl1->SetActivePage(aba);
+      QCoreApplication::processEvents();
+      abas << aba->Caption();
+    }
+    ui::testing::click(*d.B_Grava);
+    EXPECT_EQ(f.Q_TituloPagar->State(), dsBrowse) << "Títulos a pagar: o título não gravou";
+    return mrOk;
+  });
+  ui::testing::click(*f.B_Altera);
+  EXPECT_GT(abas.size(), 3) << abas.join(", ").toStdString();
+  EXPECT_EQ(Texto("select valor || ' ' || to_char(data_vencimento, 'dd/mm/yyyy') from tavro_fin.titulo_pagar "
+                  "where sequencial_titulo_pagar = " + std::to_string(titulo)),
+            antes);
+}
+
 // ---------------------------------------------------------------- the managers
 
 // e&Doc on the invoice of the company's entry NF-e, "Reenvia": the server mails the producer at
@@ -257,6 +477,76 @@ TEST_F(DemoRoadsTest, EntryNFeMailsItsProducer) {
       enviados.push_back(QUrl::fromPercentEncoding(QByteArray::fromStdString(p.corpo)).toStdString());
   ASSERT_EQ(enviados.size(), 1u) << "E-mail da NF-e de entrada: nenhum e-mail chegou ao servidor";
   EXPECT_NE(enviados[0].find("EmailDestinatario=" + endereco), std::string::npos) << enviados[0];
+}
+
+// The managers' pages on the demo's authorised documents, as the host opens them (the NF-e by
+// its id, the CT-e and MDF-e pages on the IN list the host fills): "Atualiza status" shows the
+// server's state, "Exporta" writes each document's XML as the server keeps it.
+TEST_F(DemoRoadsTest, ManagersStatusAndXmlOfTheAuthorisedDocuments) {
+  enum Pagina { NFe, CTe, MDFe };
+  const struct {
+    const char* estrada;
+    Pagina pagina;
+    const char* sql;  // the document's id and key
+  } estradas[] = {
+      {"NF-e 6101: status e XML", NFe,
+       "select n.id_nota_fiscal, n.chave_acesso from tavro_nfe.nota_fiscal n, tavro_mat.nota_entrada e where "
+       "e.id_nota_fiscal = n.id_nota_fiscal and e.codigo_empresa = 1 and e.nota_entrada = 6101 and n.situacao = 'A'"},
+      {"CT-e 3312: status e XML", CTe,
+       "select c.id_cte, v.chave_acesso_cte from tavro_fis.cte c, tavro_fis.v_cte v where v.id_cte = c.id_cte and "
+       "c.numero_documento = 3312 and c.situacao = 'A'"},
+      {"MDF-e 621: status e XML", MDFe,
+       "select id_mdfe, chave_acesso from tavro_fis.mdfe where numero_mdfe = 621 and situacao_mdfe = 'A'"},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    auto cur = db->query(e.sql);
+    ASSERT_TRUE(cur->next()) << e.estrada << ": a demonstração não tem o documento autorizado";
+    const int id = int(cur->value(0).asInt());
+    const std::string chave = cur->value(1).asText();
+    ASSERT_EQ(chave.size(), 44u) << e.estrada;
+    if (e.pagina == MDFe) servidor.ConhecerMDFe(chave, "AUTORIZADA");
+    else servidor.Conhecer(chave, "AUTORIZADA", e.pagina == CTe);
+    QTemporaryDir destino;
+    bool aberto = false;
+    QString sefaz, log;
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      aberto = true;
+      f.btnAtualizaStatus->SetEnabled(true);
+      ui::testing::click(*f.btnAtualizaStatus);
+      sefaz = f.lblSefaz->Caption();
+      if (e.pagina != NFe) {
+        TQuery& q = e.pagina == CTe ? *f.Q_Cte : *f.Q_MDFe;
+        ui::testing::click(*f.b_DesmarcarTodos);
+        for (q.First(); !q.Eof(); q.Next())
+          if (q.FieldByName(e.pagina == CTe ? "ID_CTE" : "ID_MDFE")->AsInteger() == id) {
+            q.Edit();
+            q.FieldByName("SEL")->SetAsInteger(1);
+            q.Post();
+          }
+      }
+      ui.expectBox("Deseja realmente Exportar o XML?", mrYes);
+      ui.expectBox("Selecione a pasta de destino dos XML", mrOk, destino.path());
+      ui::testing::click(*f.btnExporta);
+      for (int i = 0; i < f.RichProgresso->Lines()->Count(); ++i) log += f.RichProgresso->Lines()->Strings(i) + "\n";
+      return mrOk;
+    });
+    IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+    if (e.pagina == NFe) {
+      g->gerenciarNFe(id);
+    } else {
+      const int lista = e.pagina == CTe ? 15 : 16;
+      Exec("delete from tavro.clausula_in where chave = " + std::to_string(lista));
+      Exec("insert into tavro.clausula_in (chave, numero) values (" + std::to_string(lista) + ", " + std::to_string(id) + ")");
+      e.pagina == CTe ? g->gerenciarCTe() : g->gerenciarMDFe();
+    }
+    ASSERT_TRUE(aberto) << e.estrada << ": o gerenciador não abriu";
+    EXPECT_EQ(sefaz, QStringLiteral("Serviço em operação")) << e.estrada << ": o status não foi lido";
+    QFile xml(QDir(destino.path()).filePath(QString::fromStdString(chave) + ".xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly)) << e.estrada << ": o XML não foi gravado\n" << log.toStdString();
+    EXPECT_EQ(xml.readAll().toStdString(), servidor.Documentos().at(chave).xml) << e.estrada;
+  }
 }
 
 // The romaneio page of the demo romaneio, "Comprovantes" on its authorised NF-e: each receipt
@@ -314,6 +604,58 @@ TEST_F(DemoRoadsTest, DeliveryReceiptsOfTheDemoRomaneio) {
     EXPECT_EQ(cliente, entidade) << "Comprovante de entrega: o recibo traz dois clientes";
     EXPECT_TRUE(textos.join('\n').contains(entidade)) << textos.join('\n').toStdString();
   }
+}
+
+// ---------------------------------------------------------------- the printing entries
+
+// The host's "--romaneio-carregamento" and "--canhotos" on the demo's day, typed as the period:
+// the loading report of the first romaneio listed and the drivers' stubs preview their pages.
+TEST_F(DemoRoadsTest, PrintingEntriesPreviewTheDemosDay) {
+  const struct {
+    const char* estrada;
+    std::function<void()> abre;
+    std::function<TForm*()> forma;
+    std::function<void(TForm&)> prepara;
+  } estradas[] = {
+      {"Romaneio de carregamento", [] { Ex_F_Rel_Expedicao(nullptr, false); }, [] { return (TForm*)F_Rel_Expedicao; },
+       [](TForm& form) {
+         auto& f = static_cast<TF_Rel_Expedicao&>(form);
+         f.AdrockDateTimeEdit1->SetText("15/01/2026");
+         f.AdrockDateTimeEdit2->SetText("15/01/2026");
+         if (!f.CheckBox1->Checked()) ui::testing::click(*f.CheckBox1);
+         if (!f.CheckBox2->Checked()) ui::testing::click(*f.CheckBox2);
+         ui::testing::click(*f.b_executa);
+         ASSERT_FALSE(f.Q_Romaneio->IsEmpty()) << "Romaneio de carregamento: nenhum romaneio no dia da demonstração";
+         f.Q_Romaneio->First();
+         f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+       }},
+      {"Relação de canhotos", [] { Ex_F_RRelacaoCanhotoMotorista(nullptr, false); },
+       [] { return (TForm*)F_RRelacaoCanhotoMotorista; },
+       [](TForm& form) {
+         auto& f = static_cast<TF_RRelacaoCanhotoMotorista&>(form);
+         f.edtDataInicial->SetText("15/01/2026");
+         f.edtDataFinal->SetText("15/01/2026");
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    e.abre();
+    TForm* f = e.forma();
+    ASSERT_NE(f, nullptr) << e.estrada << ": a entrada não abriu";
+    e.prepara(*f);
+    size_t paginas = 0;
+    ModalScript::push("F_Preview", [&](TForm& p) {
+      if (const rpt::Document* d = static_cast<TF_Preview&>(p).ppViewer1->Document()) paginas = d->pages.size();
+      return mrOk;
+    });
+    TControl* visualiza = f->FindComponent("B_Visualiza") ? dynamic_cast<TControl*>(f->FindComponent("B_Visualiza")) : nullptr;
+    ASSERT_NE(visualiza, nullptr);
+    ui::testing::click(*visualiza);
+    EXPECT_GT(paginas, 0u) << e.estrada << ": a visualização não trouxe páginas";
+    delete f;
+  }
+  F_Rel_Expedicao = nullptr;
+  F_RRelacaoCanhotoMotorista = nullptr;
 }
 
 // ---------------------------------------------------------------- the components company

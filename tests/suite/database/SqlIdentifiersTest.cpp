@@ -130,7 +130,9 @@ const std::set<std::string>& palavrasReservadas() {
 
 // The names of one piece of SQL that the schema does not hold: "SCHEMA.OBJECT" for an unknown
 // table, view, sequence or program, "SCHEMA.TABLE.COLUMN" for an unknown column of a known one
-// (reached through the table's own name or an alias the piece gives it).
+// (reached through the table's own name or an alias the piece gives it, or named in the column
+// list of an INSERT or the SET list of an UPDATE), "SCHEMA.TABLE+.COLUMN" for a bare name that none of a query's several
+// tables (the first named) holds.
 // An alias may also be given in `vizinhos`, the other pieces of its statement (a column is
 // known when a table the alias names there or here has it).
 std::set<std::string> desconhecidos(const std::string& sql, const Catalogo& cat, const std::string& vizinhos = {}) {
@@ -142,7 +144,9 @@ std::set<std::string> desconhecidos(const std::string& sql, const Catalogo& cat,
   static const std::regex esquema(R"(TAVRO(?:_[A-Z]+)?)");
   static const std::set<std::string> pseudo = {"NEXTVAL", "CURRVAL", "ROWID", "ROWNUM", "LEVEL", "COUNT", "FIRST",
                                                "LAST", "EXISTS", "DELETE", "EXTEND", "PRIOR", "NEXT"};
-  const std::string s = maiusculas(sql);
+  // Comments (the statements' "/*PRG# n*/" tags) stand between keywords: they read as blanks.
+  static const std::regex comentario(R"(/\*[\s\S]*?\*/)");
+  const std::string s = std::regex_replace(maiusculas(sql), comentario, " ");
   std::set<std::string> out;
   for (std::sregex_iterator m(s.begin(), s.end(), qualificado), e; m != e; ++m) {
     const std::string objeto = (*m)[1].str() + "." + (*m)[2].str();
@@ -203,6 +207,70 @@ std::set<std::string> desconhecidos(const std::string& sql, const Catalogo& cat,
     confere(lista, nomeDaLista);
     confere(condicoes, nomeDaCondicao);
   }
+  // A query of several tables by bare names: "SELECT a, b x FROM S.T1 t1, S.T2 t2 WHERE ...", each
+  // name of the select list a column of one of them.
+  static const std::regex varias(
+      R"(\bSELECT\s+((?:[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_$#]*)?\s*,\s*)*[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_$#]*)?)\s+)"
+      R"(FROM\s+((?:TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_]*)?\s*,\s*)+TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*(?:\s+[A-Z_][A-Z0-9_]*)?)\s*(?=WHERE\b|ORDER\b|GROUP\b|\)|$|;))");
+  static const std::regex tabelaDaLista(R"((TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*))");
+  for (std::sregex_iterator m(s.begin(), s.end(), varias), e; m != e; ++m) {
+    const std::string tabelas = (*m)[2].str(), lista = (*m)[1].str();
+    std::vector<const std::set<std::string>*> colunas;
+    bool todas = true;
+    for (std::sregex_iterator t(tabelas.begin(), tabelas.end(), tabelaDaLista), f; t != f; ++t) {
+      if (!cat.tabela((*t)[1].str())) todas = false;
+      else colunas.push_back(&cat.colunas.at((*t)[1].str()));
+    }
+    if (!todas) continue;  // a table the first pass already names
+    for (std::sregex_iterator n(lista.begin(), lista.end(), nomeDaLista), f; n != f; ++n) {
+      const std::string coluna = (*n)[1].str();
+      if (naoColunas.count(coluna) || pseudo.count(coluna)) continue;
+      if (std::none_of(colunas.begin(), colunas.end(), [&](const std::set<std::string>* c) { return c->count(coluna) > 0; }))
+        out.insert(tabelas.substr(0, tabelas.find_first_of(" ,")) + "+." + coluna);
+    }
+  }
+  // The column list of an INSERT: each name a column of its table.
+  static const std::regex insercao(
+      R"(\bINSERT\s+INTO\s+(TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*)(?:\s+(?!VALUES\b|SELECT\b|WITH\b)[A-Z_][A-Z0-9_]*)?\s*\(([^()]*)\))");
+  static const std::regex nomeDaInsercao(R"((?:^|,)\s*(?:[A-Z_][A-Z0-9_]*\s*\.\s*)?([A-Z_][A-Z0-9_$#]*)\s*(?=,|$))");
+  for (std::sregex_iterator m(s.begin(), s.end(), insercao), e; m != e; ++m) {
+    const std::string tabela = (*m)[1].str(), lista = (*m)[2].str();
+    if (!cat.tabela(tabela)) continue;
+    const std::set<std::string>& colunas = cat.colunas.at(tabela);
+    for (std::sregex_iterator n(lista.begin(), lista.end(), nomeDaInsercao), f; n != f; ++n)
+      if (!colunas.count((*n)[1].str())) out.insert(tabela + "." + (*n)[1].str());
+  }
+  // The SET list of an UPDATE: each name assigned outside parentheses a column of its table.
+  static const std::regex atualizacao(
+      R"(\bUPDATE\s+(TAVRO(?:_[A-Z]+)?\.[A-Z_][A-Z0-9_$#]*)(?:\s+(?!SET\b)[A-Z_][A-Z0-9_]*)?\s+SET\s+)");
+  static const std::regex atribuido(R"(^\s*(?:[A-Z_][A-Z0-9_]*\s*\.\s*)?([A-Z_][A-Z0-9_$#]*)\s*=)");
+  for (std::sregex_iterator m(s.begin(), s.end(), atualizacao), e; m != e; ++m) {
+    const std::string tabela = (*m)[1].str();
+    if (!cat.tabela(tabela)) continue;
+    const std::set<std::string>& colunas = cat.colunas.at(tabela);
+    // The assignments: split at the commas of depth 0, up to WHERE, RETURNING or the end.
+    size_t i = size_t(m->position() + m->length());
+    int nivel = 0;
+    bool aspas = false;
+    std::string item;
+    const auto confere = [&] {
+      std::smatch n;
+      if (std::regex_search(item, n, atribuido) && !colunas.count(n[1].str())) out.insert(tabela + "." + n[1].str());
+      item.clear();
+    };
+    for (; i < s.size(); ++i) {
+      const char ch = s[i];
+      if (ch == '\'') aspas = !aspas;
+      if (!aspas && nivel == 0 && (s.compare(i, 6, "WHERE ") == 0 || s.compare(i, 10, "RETURNING ") == 0 || ch == ';' ||
+                                   ch == ')'))
+        break;
+      if (!aspas && ch == '(') ++nivel;
+      if (!aspas && ch == ')') --nivel;
+      if (!aspas && nivel == 0 && ch == ',') confere();
+      else item += ch;
+    }
+    confere();
+  }
   return out;
 }
 
@@ -243,6 +311,20 @@ TEST(SqlIdentifiers, TheCheckNamesWhatTheSchemaLacks) {
        {"TAVRO_VEN.ITEM_SAIDA_PRODUTO.ID_ITEM_SAIDA", "TAVRO_VEN.ITEM_SAIDA_PRODUTO.SEQUENCIAL_NOTA"}},
       {"bare names that the one table holds",
        "\"SELECT codigo_empresa, razao_social nome FROM tavro_fis.empresa e WHERE codigo_empresa = :empresa\"", {}},
+      {"the column list of an insert",
+       "\"INSERT /*PRG# 1*/ INTO tavro_fis.empresa (codigo_empresa, razao_socal) VALUES (:a, :b)\" "
+       "\"insert into tavro_mat.nota_saida n (n.nota_saida, n.nao_ha) select 1, 2 from dual\"",
+       {"TAVRO_FIS.EMPRESA.RAZAO_SOCAL", "TAVRO_MAT.NOTA_SAIDA.NAO_HA"}},
+      {"an insert whose columns the table holds",
+       "\"insert into tavro_fis.empresa (codigo_empresa, razao_social, cgc) values (1, 'x', '2')\"", {}},
+      {"the SET list of an update",
+       "\"UPDATE tavro_fis.empresa e SET e.razao_social = nvl(:a, 'x, y = z'), cgcc = (select 1 from dual where 1 = 1), "
+       "uf = :u WHERE codigo_empresa = 1\"",
+       {"TAVRO_FIS.EMPRESA.CGCC"}},
+      {"bare names of a query of two tables",
+       "\"select razao_social, nota_saida numero, sem_dono from tavro_fis.empresa e, tavro_mat.nota_saida n where "
+       "n.codigo_empresa = e.codigo_empresa\"",
+       {"TAVRO_FIS.EMPRESA+.SEM_DONO"}},
       {"an alias over two tables",
        "\"select n.nota_saida from tavro_mat.nota_saida n where exists (select 1 from tavro_nfe.nota_fiscal n "
        "where n.chave_acesso is null)\"",
