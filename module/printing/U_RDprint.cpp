@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QWidget>
 
+#include "platform/files/Folders.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
@@ -39,16 +40,22 @@ void TRDprint::Fechar() {
   preview.ShowModal();
 }
 
-QString TRDprint::Dispositivo() const {
+bool TRDprint::DispositivoPadrao() const {
   const QString porta = PortaComunicacao.trimmed();
-  if (porta.isEmpty() || porta.compare(QStringLiteral("LPT1"), Qt::CaseInsensitive) == 0)
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavro_matricial.prn"));
-  return porta;
+  return porta.isEmpty() || porta.compare(QStringLiteral("LPT1"), Qt::CaseInsensitive) == 0;
+}
+
+QString TRDprint::Dispositivo() const {
+  if (DispositivoPadrao()) return QDir(PrivateTempDirectory()).filePath(QStringLiteral("tavro_matricial.prn"));
+  return PortaComunicacao.trimmed();
 }
 
 void TRDprint::Imprimir() {
   QString erro;
-  if (!rpt::SendRaw(printer_.Raw(), Dispositivo(), &erro))
+  // The default file is the user's own and replaced whole; a configured device is written as set.
+  const bool ok = DispositivoPadrao() ? rpt::SendRawAsNewFile(printer_.Raw(), Dispositivo(), &erro)
+                                      : rpt::SendRaw(printer_.Raw(), Dispositivo(), &erro);
+  if (!ok)
     throw Exception(QStringLiteral("Não foi possível imprimir na matricial: %1").arg(erro));
 }
 

@@ -24,7 +24,7 @@ public:
 
   void SetTamanhoQteLinhas(int linhas);
   void SetTamanhoQteColunas(int colunas);
-  void SetFonteTamanhoPadrao(int cpi);  // 10, 12 or 17 characters per inch
+  void SetFonteTamanhoPadrao(int cpi);  // 10, 12, 17 or 20 characters per inch
   void SetTamanhoQteLPP(int lpi);       // 6 or 8 lines per inch
 
   void Abrir();
@@ -38,10 +38,11 @@ public:
 
   // The pages to the device; raises Exception with the reason when it refuses.
   void Imprimir();
-  // "LPT1" or empty: a file in the temporary folder; "cups:<fila>": that CUPS queue (raw);
-  // any other text: that file.
+  // "LPT1" or empty: a file in the user's private temporary folder, replaced whole on each job;
+  // "cups:<fila>": that CUPS queue (raw); any other text: that file.
   QString PortaComunicacao;
   QString Dispositivo() const;
+  bool DispositivoPadrao() const;
   bool Preview = true;
 
   const rpt::TextPrinter& Texto() const { return printer_; }

@@ -15,6 +15,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/DecodificaMatricial.h"
 #include "support/FakeEdocServer.h"
 
 using namespace expedicaotest;
@@ -304,9 +305,45 @@ TEST_F(CertificadoTest, GuidePreviewEqualsTheGoldenPageAndTheCertificatePrintsTo
   ASSERT_FALSE(bytes.isEmpty());
   EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
   EXPECT_TRUE(bytes.contains("CARNE BOVINA DESOSSADA RESFRIADA"));
-  EXPECT_EQ(bytes.count('\f'), 1);
+  int folhas = 0;
+  teste::DecodificaMatricial(bytes, &folhas);
+  EXPECT_EQ(folhas, 1);
   EXPECT_EQ(form->RDprint1->Texto().Lines(), 57);  // certificate layout 03
-  EXPECT_EQ(form->RDprint1->Texto().CharsPerInch(), 20);
+  EXPECT_EQ(bytes.mid(7, 3), QByteArray("\x1bM\x0f"));  // 20 characters per inch
+}
+
+// Where the paper gets each text: read back from the device's bytes, a text at column c of a
+// page of pitch P starts (c - 1)/P inch from the margin, whatever the font before it.
+TEST_F(CertificadoTest, ThePaperPutsEachTextAtItsColumnOfThePagesPitch) {
+  Exec("update tavro.config_tavro set calculo_faturamento = 'METODO_A'");
+  const struct {
+    int nota, tipo;
+    QByteArray pitch;
+    const char* texto;
+    int linha;
+    double polegadas;
+  } casos[] = {
+      {83001, 0, QByteArray("\x1bP\x0f"), "CARNE BOVINA DESOSSADA RESFRIADA", 10, 4.0 / 17},
+      {83001, 0, QByteArray("\x1bP\x0f"), "Costela Bovina Congelada", 11, 4.0 / 17},
+      {83002, 1, QByteArray("\x1bM\x0f"), "4 GRAUS", 0, 112.0 / 20},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    QFile::remove(arquivo);
+    TF& f = Abre(c.nota);
+    f.rgTipoDocumento->SetItemIndex(c.tipo);
+    f.edHoraLacre->SetText("10:30");
+    f.edNumeroLacre->SetText("L-1001");
+    f.edMeioTransporte->SetText("CARRETA");
+    f.B_Imprime->Click();
+    const QByteArray bytes = Le(arquivo);
+    EXPECT_EQ(bytes.mid(7, 3), c.pitch);
+    const auto papel = teste::DecodificaMatricial(bytes);
+    const teste::TextoNoPapel* t = teste::AchaNoPapel(papel, QString::fromLatin1(c.texto), c.linha);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->texto.startsWith(QString::fromLatin1(c.texto))) << t->texto.toStdString();
+    EXPECT_NEAR(t->polegada, c.polegadas, 0.5 / (c.tipo == 0 ? 17 : 20));
+  }
 }
 
 TEST_F(CertificadoTest, TheSelectionOpensTheDialogOncePerNFeAndReleasesIt) {

@@ -10,6 +10,7 @@
 #include "module/printing/U_PrintingExports.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/DecodificaMatricial.h"
 
 using namespace expedicaotest;
 using ui::testing::ModalScript;
@@ -77,7 +78,8 @@ TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
   EXPECT_EQ(bytes, LeMatricial(golden)) << "the device's file differs from " << golden.toStdString();
 
   // One form feed per page; the page number runs on across the romaneios.
-  const int paginas = int(bytes.count('\f'));
+  int paginas = 0;
+  const auto papel = teste::DecodificaMatricial(bytes, &paginas);
   EXPECT_GE(paginas, 4);  // 9701: two places; 9703: an order longer than a page
   EXPECT_EQ(preview[0], QString::number(paginas));
   for (int n = 1; n <= paginas; ++n) EXPECT_TRUE(bytes.contains("Pag: " + QByteArray::number(n))) << n;
@@ -87,26 +89,30 @@ TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
   EXPECT_TRUE(preview[1].contains(QStringLiteral("Invoice: EXP-2026/0142")));
   EXPECT_TRUE(preview[1].contains(QStringLiteral("Resumo por Produto - Local Embarque 1")));
   // 9703 prints no invoice lines and its long order continues with the order repeated.
-  const QList<QByteArray> folhas = bytes.split('\f');
   int com9703 = 0;
-  for (const QByteArray& p : folhas)
-    if (p.contains("Romaneio: 9703")) {
+  for (int p = 1; p <= paginas; ++p)
+    if (teste::AchaNoPapel(papel, QStringLiteral("Romaneio: 9703"), 0, p)) {
       ++com9703;
-      EXPECT_FALSE(p.contains("Invoice:"));
-      EXPECT_TRUE(p.contains("1 - FUNDO") || p.contains("2 - PORTA"));
+      EXPECT_FALSE(teste::AchaNoPapel(papel, QStringLiteral("Invoice:"), 0, p));
+      EXPECT_TRUE(teste::AchaNoPapel(papel, QStringLiteral("1 - FUNDO"), 0, p) ||
+                  teste::AchaNoPapel(papel, QStringLiteral("2 - PORTA"), 0, p));
     }
   EXPECT_GE(com9703, 2);
 }
 
 TEST_F(MatricialTest, CadaPaginaTemUmRodapeNaLinha63) {
   Imprime({9701});
-  const QList<QByteArray> folhas = LeMatricial(arquivo).split('\f');
-  ASSERT_GE(folhas.size(), 3);  // two pages and what follows the last feed
-  for (int i = 0; i + 1 < folhas.size(); ++i) {
-    const QList<QByteArray> linhas = folhas[i].split('\n');
-    ASSERT_GE(linhas.size(), 63) << i;
-    EXPECT_TRUE(linhas[62].contains("Pag: " + QByteArray::number(i + 1))) << linhas[62].toStdString();
-    EXPECT_EQ(folhas[i].count("Pag: "), 1);
+  int folhas = 0;
+  const auto papel = teste::DecodificaMatricial(LeMatricial(arquivo), &folhas);
+  ASSERT_EQ(folhas, 2);
+  for (int p = 1; p <= folhas; ++p) {
+    // At column 74 of the 10-cpi page: 7.3 inches from the margin.
+    const teste::TextoNoPapel* pag = teste::AchaNoPapel(papel, QStringLiteral("Pag: %1").arg(p), 63, p);
+    ASSERT_NE(pag, nullptr) << p;
+    EXPECT_NEAR(pag->polegada, 7.3, 0.05);
+    EXPECT_EQ(std::count_if(papel.begin(), papel.end(),
+                            [&](const teste::TextoNoPapel& t) { return t.pagina == p && t.texto.contains("Pag: "); }),
+              1);
   }
 }
 
