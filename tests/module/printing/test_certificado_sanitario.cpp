@@ -2,6 +2,7 @@
 // parameters, the summary, the routines by configured name, the page of each layout, the
 // totals block at its places and the managers' "Certificados".
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -9,6 +10,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/printing/U_RDprint.h"
+#include "platform/files/Folders.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 #include "module/printing/expedicao_fixture.h"
 #include "module/framework/NumEdit.h"
@@ -425,6 +427,69 @@ TEST_F(CertificadoGerenciadorTest, CertificadosPreviewsTheGuideAndPrintsTheCerti
   const QByteArray bytes = Le(arquivo);
   EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
   EXPECT_TRUE(bytes.contains("83002"));
+}
+
+// With no device set, as the demo ships, the job goes to the user's private temporary folder as a
+// new file: a link planted under the default name, in the shared folder or in the private one,
+// never carries the job to its target. Read back, the totals block sits at the places of a
+// 20-cpi page.
+TEST_F(CertificadoGerenciadorTest, TheDefaultDeviceFileIsPrivateAndNeverWrittenThroughALink) {
+  Exec("update tavro.config_tavro set dispositivo_matricial = null");
+  const QString privada = QDir(PrivateTempDirectory()).filePath(QStringLiteral("tavro_matricial.prn"));
+  const QString compartilhada = QDir(QDir::tempPath()).filePath(QStringLiteral("tavro_matricial.prn"));
+  ASSERT_NE(privada, compartilhada);
+  const QString alvo = pasta.filePath(QStringLiteral("alvo.txt"));
+  for (const QString& link : {compartilhada, privada}) {
+    SCOPED_TRACE(link.toStdString());
+    QFile::remove(privada);
+    QFile::remove(compartilhada);
+    {
+      QFile a(alvo);
+      ASSERT_TRUE(a.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      a.write("do teste");
+    }
+    ASSERT_TRUE(QFile::link(alvo, link));
+    Certificados(83002, [&](TF& d) {
+      d.rgTipoDocumento->SetItemIndex(1);
+      d.B_Imprime->Click();
+    });
+    EXPECT_EQ(Le(alvo), QByteArray("do teste"));
+    EXPECT_FALSE(QFileInfo(privada).isSymLink());
+    if (link == compartilhada) EXPECT_TRUE(QFileInfo(compartilhada).isSymLink());  // left as found
+    const QByteArray bytes = Le(privada);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes.mid(7, 3), QByteArray("\x1bM\x0f"));
+    const auto papel = teste::DecodificaMatricial(bytes);
+    const teste::TextoNoPapel* graus = teste::AchaNoPapel(papel, QStringLiteral("4 GRAUS"));
+    ASSERT_NE(graus, nullptr);
+    EXPECT_NEAR(graus->polegada, 112.0 / 20, 0.025);
+    // Nothing else is left in the private folder under the default name's prefix.
+    const QStringList restos =
+        QDir(PrivateTempDirectory()).entryList({QStringLiteral("tavro_matricial.prn.*")}, QDir::Files | QDir::System);
+    EXPECT_TRUE(restos.isEmpty()) << restos.join(',').toStdString();
+  }
+}
+
+// A device that cannot be written: the reason in Portuguese, and no partial file under the
+// default name.
+TEST(DispositivoMatricial, AFolderThatCannotBeWrittenLeavesNoPartialFile) {
+  QTemporaryDir dir;
+  const QString caminho = dir.filePath(QStringLiteral("nao/existe/tavro_matricial.prn"));
+  QString erro;
+  EXPECT_FALSE(rpt::SendRawAsNewFile(QByteArray("abc"), caminho, &erro));
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar em "))) << erro.toStdString();
+  TRDprint rd;
+  rd.PortaComunicacao = caminho;
+  rd.Abrir();
+  rd.ImpF(1, 1, QStringLiteral("x"), TRDprint::normal);
+  rd.Cancelar();
+  try {
+    rd.Imprimir();
+    ADD_FAILURE() << "no refusal";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível imprimir na matricial: "))) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(caminho));
 }
 
 }  // namespace
