@@ -64,7 +64,7 @@ protected:
     QStringList linhas;
     ModalScript::push("F_PreviewMatricial", [&](TForm& p) {
       if (foto) ui::testing::picture(p, foto);
-      linhas = static_cast<TF_PreviewMatricial&>(p).Memo1->Lines()->Text().split(QLatin1Char('\n'));
+      linhas = static_cast<TF_PreviewMatricial&>(p).TextoDaPagina().split(QLatin1Char('\n'));
       return mrCancel;
     });
     f.B_Visualiza->Click();

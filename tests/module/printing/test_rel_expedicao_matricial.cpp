@@ -48,7 +48,9 @@ protected:
       p.B_Ultima->Click();
       paginas << QString::number(p.Pagina() + 1);
       p.B_Primeira->Click();
-      paginas << p.Memo1->Lines()->Text();
+      paginas << p.TextoDaPagina();
+      // Condensed fields drawn whole, each at its place and width on the paper.
+      for (const auto& [linha, texto] : desenhos) desenhado << p.Desenho(linha, texto);
       if (imprimir) p.B_Imprime->Click();
       return mrOk;
     });
@@ -57,6 +59,8 @@ protected:
   }
   QTemporaryDir pasta;
   QString arquivo;
+  std::vector<std::pair<int, QString>> desenhos;  // texts to find on the first preview page
+  QList<QRectF> desenhado;
 };
 
 QByteArray LeMatricial(const QString& caminho) {
@@ -65,7 +69,18 @@ QByteArray LeMatricial(const QString& caminho) {
 }
 
 TEST_F(MatricialTest, DoisRomaneiosIgualAoArquivoDeReferencia) {
+  desenhos = {{16, QStringLiteral("2 - PORTA")}, {16, QStringLiteral("Casa de Carnes Sao Bento ME")},
+              {22, QStringLiteral("Total(Unidades)")}};
   const QStringList preview = Imprime({9701, 9703});
+  ASSERT_EQ(desenhado.size(), 3);
+  const double ppp = TF_PreviewMatricial::kPixelsPorPolegada;
+  const double cpi[] = {17, 17, 12};  // the fonts of those fields
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(desenhos[size_t(i)].second.toStdString());
+    ASSERT_FALSE(desenhado[i].isEmpty());
+    EXPECT_NEAR(desenhado[i].width(), ppp * double(desenhos[size_t(i)].second.size()) / cpi[i], 0.5);
+  }
+  EXPECT_LE(desenhado[0].right(), desenhado[1].left() + 0.5);  // side by side, not over each other
   ASSERT_EQ(preview.size(), 2);
   const QByteArray bytes = LeMatricial(arquivo);
   ASSERT_FALSE(bytes.isEmpty());
