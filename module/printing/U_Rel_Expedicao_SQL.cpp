@@ -205,16 +205,16 @@ QString SqlResumoLocalEmbarque() {
              "       SUM(X.PESO) OVER (PARTITION BY X.TIPO_RESUMO) PESO_ACUMULADO,\n"
              "       TAVRO_VEN.PKG_ROMANEIO.CONCATENA_OBSERVACAO_TODAS(:SEQUENCIAL_ROMANEIO) OBSERVACAO\n"
              "  FROM (SELECT IT.TIPO_RESUMO, IT.CODIGO_PRODUTO, IT.DESCRICAO_PRODUTO, IT.NUMERO_INVOICE, IT.ID_ORDEM_VENDA,\n"
-             "               IT.NUMERO_CONTAINER, SUM(IT.QUANTIDADE) QUANTIDADE, SUM(IT.PESO) PESO\n"
+             "               IT.NUMERO_CONTAINER, IT.TIPO_EMBALAGEM, SUM(IT.QUANTIDADE) QUANTIDADE, SUM(IT.PESO) PESO\n"
              "          FROM (") +
          itensRelExpedicaoSQL(QStringLiteral("   AND P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
                               "   AND NVL(L.LOCAL_EMBARQUE, 0) = :LOCAL_EMBARQUE\n"
                               "   AND (:TIPO_EMBALAGEM IS NULL OR NVL(I.ID_TIPO_EMBALAGEM, 0) = :TIPO_EMBALAGEM)\n")) +
          QStringLiteral(") IT\n"
                         "         GROUP BY IT.TIPO_RESUMO, IT.CODIGO_PRODUTO, IT.DESCRICAO_PRODUTO, IT.NUMERO_INVOICE,\n"
-                        "                  IT.ID_ORDEM_VENDA, IT.NUMERO_CONTAINER) X\n"
+                        "                  IT.ID_ORDEM_VENDA, IT.NUMERO_CONTAINER, IT.TIPO_EMBALAGEM) X\n"
                         " ORDER BY X.TIPO_RESUMO, ") +
-         ordemProduto(QStringLiteral("X"));
+         ordemProduto(QStringLiteral("X")) + QStringLiteral(", X.TIPO_EMBALAGEM");
 }
 
 QString SqlResumoDataProducao() {

@@ -1,6 +1,7 @@
 // The dot-matrix run of the loading report: the text pages, their preview window and the
 // bytes the device's file receives, against a golden file.
 #include <QDir>
+#include <map>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -134,6 +135,39 @@ TEST_F(MatricialTest, CadaPaginaTemUmRodapeNaLinha63) {
 TEST_F(MatricialTest, SairDoPreviewNaoImprime) {
   Imprime({9703}, false);
   EXPECT_FALSE(QFile::exists(arquivo));
+}
+
+// 9703's place 1 holds its products in "Caixa Papelão" and "Saco Plástico" alternately: the
+// summary has a line per product and package type, the kind's totals are those of all its
+// boxes, and "Peças", which the place has none of, still prints its titles and zero totals.
+TEST_F(MatricialTest, ResumoDoLocalPorTipoDeEmbalagemEPecasSemLinhas) {
+  Imprime({9703});
+  const auto papel = teste::DecodificaMatricial(LeMatricial(arquivo));
+  const teste::TextoNoPapel* resumo = nullptr;
+  for (const teste::TextoNoPapel& t : papel)
+    if (t.texto == QStringLiteral("Resumo por Produto - Local Embarque 1")) resumo = &t;
+  ASSERT_NE(resumo, nullptr);
+  // The texts of each line after the summary's title, on its page.
+  std::map<int, QStringList> linhas;
+  for (const teste::TextoNoPapel& t : papel)
+    if (t.pagina == resumo->pagina && t.linha > resumo->linha && t.linha < 63) linhas[t.linha] << t.texto.trimmed();
+  std::vector<QStringList> corpo;
+  for (const auto& [l, textos] : linhas) corpo.push_back(textos);
+  const std::vector<QStringList> esperado = {
+      {"Produto", "Total(Unidades)", "Total(Quilos)"},
+      {"Caixas", "1003", "Alcatra Completa Resfriada", "47,00", "714,000"},
+      {"Caixas", "1003", "Alcatra Completa Resfriada", "42,00", "630,000"},
+      {"Caixas", "1002", "Contra File Bovino Resfriado", "460,00", "690,000"},
+      {"Caixas", "1002", "Contra File Bovino Resfriado", "430,00", "645,000"},
+      {"Caixas", "1009", "Musculo Dianteiro a Granel", "0,00", "35,000"},
+      {"Caixas", "1001", "Picanha Bovina Resfriada", "525,00", "630,000"},
+      {"Caixas", "1001", "Picanha Bovina Resfriada", "562,50", "675,000"},
+      {"2.066,50", "4019,000"},
+      {"Produto", "Total(Unidades)", "Total(Quilos)"},
+      {"0,00", "0,000"},
+  };
+  ASSERT_EQ(corpo.size(), esperado.size());
+  for (size_t i = 0; i < esperado.size(); ++i) EXPECT_EQ(corpo[i], esperado[i]) << i;
 }
 
 }  // namespace
