@@ -85,8 +85,8 @@ const char* const kSqlReports =
     "       NULL TIPO_DOCUMENTO, C.ID_CTE, C.SITUACAO, C.FORMA_EMISSAO, C.NUMERO_DOCUMENTO\n"
     "  FROM TAVRO_FIS.CTE C\n"
     " WHERE C.ID_CTE IN (SELECT CL.NUMERO FROM TAVRO.CLAUSULA_IN CL WHERE CL.CHAVE = 16)\n"
-    "   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO VP, TAVRO_FIS.CTE_VIAGEM_ABASTECIMENTO A\n"
-    "                WHERE VP.ID_CTE = C.ID_CTE AND A.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM)\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_ABASTECIMENTO A\n"
+    "                WHERE A.ID_CTE_VIAGEM = " PRINTING_SQL_VIAGEM_DO_CTE ")\n"
     " ORDER BY ID_CTE, TIPO";
 
 QString ChaveImpressaoDocumentos(const QString& prefixo, const QString& nome) { return (prefixo + nome).toUpper(); }

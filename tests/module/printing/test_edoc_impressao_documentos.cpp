@@ -155,10 +155,25 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
   }
   ui::testing::keep(rpt::RenderPageImage(previas[0], 0, 96), "edoc_declaracao_transportador");
   EXPECT_EQ(previas[2].PageCount(), 2) << "the two freight letters";
-  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("COMPLETAR O TANQUE"), std::string::npos) << "the trip's fuel orders";
+  // The trip's fuel orders, both on one page.
+  ASSERT_EQ(previas[3].PageCount(), 1);
+  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("COMPLETAR O TANQUE"), std::string::npos);
+  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("420 LITROS"), std::string::npos) << TextoPagina(previas[3].pages.at(0));
   EXPECT_EQ(impressos.size(), 0u);
   EXPECT_EQ(dialogos, 0);
   EXPECT_EQ(NotasDasCartas(), 2);
+}
+
+// A CT-e tied to its trip by the trip column alone, with no trip order: the trip's fuel order is
+// offered as for a CT-e reaching its trip through its orders.
+TEST_F(DocumentosCTeTest, TheFuelOrderOfATripTiedByItsTripColumnAlone) {
+  ASSERT_EQ(Scalar("select count(*) from tavro_fis.cte_viagem_pedido where id_cte = 840301").asInt(), 0);
+  Lista(14, {8403});
+  Documentos({840301}, [&](TF_eDocImpressaoDocumentos& d) {
+    EXPECT_TRUE(d.chkAbastecimento->Enabled());
+    EXPECT_TRUE(d.chkAbastecimento->Checked());
+    ui::testing::picture(d, "edoc_impressao_documentos_viagem_8403");
+  });
 }
 
 // "Documentos" on the CT-e page (gerenciarCTe) opens the same dialog over the ticked CT-e;
