@@ -5,7 +5,7 @@
 //  9703 unshipped, no invoice data, an order with more products than a dot-matrix page,
 //       a weighed product with zero net weight that is not the first row, a cancelled item;
 //  9704 sealed, items with lots from slaughter lots, NF-e with and without stubs, a cancelled;
-//  9705 of company 2 with one NF-e; two loose NF-e (one of company 3).
+//  9705 of company 2 with one NF-e and an item still to ship; two loose NF-e (one of company 3).
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -202,6 +202,7 @@ void romaneioCarregamento(Context& c) {
   }
   p = pedido(9705, c.companies.size() > 1 ? c.companies[1] : empresa, cl1, 1, 9702, "A", "", 0);
   item(p, 97004, 3, 36.0, 1, true);
+  item(p, 97005, 2, 24.0, 1, false);  // still to ship: company 2's stock to calculate
   const int p51 = p;
 
   // Stock of the unshipped romaneios: a lot beyond the customers' 30 days and one of a
@@ -217,6 +218,11 @@ void romaneioCarregamento(Context& c) {
     c.insert("tavro_ven.estoque_produto_lote", {{"codigo_empresa", whole(empresa)}, {"sequencial_produto", whole(e.produto)},
                                                 {"data_producao", day(hoje - e.dias)}, {"sif", txt(e.sif)},
                                                 {"quantidade", num(e.qtde)}, {"peso", num(e.peso)}});
+  // Company 2's own lot for 9705's item still to ship.
+  if (c.companies.size() > 1)
+    c.insert("tavro_ven.estoque_produto_lote", {{"codigo_empresa", whole(c.companies[1])}, {"sequencial_produto", whole(97005)},
+                                                {"data_producao", day(hoje - 3)}, {"sif", txt("1940")},
+                                                {"quantidade", num(30)}, {"peso", num(54)}});
 
   // The NF-e: of orders (9704, 9705) and loose ones.
   int64_t saida = 9870000;
