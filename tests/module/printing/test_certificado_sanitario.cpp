@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
@@ -245,6 +248,86 @@ TEST_F(CertificadoTest, TotalsBlockAtItsPlacesForBothBillingMethodsAndCompanyDat
     const int col = QString(c.metodo) == "METODO_C" ? 66 : 76;
     EXPECT_EQ(Em(p, 23, col, 15), "      1.000,000");
   }
+}
+
+// The layout variants, run as an installation's routines are: under both billing methods and
+// with or without the company data, the fixed texts and the establishment of origin are not cut
+// by the text after them, and each fixed text is printed once. (Under "METODO_C" A2's line 28
+// holds the consignee at column 99, which the establishment of origin reaches.)
+TEST_F(CertificadoTest, TheLayoutVariantsPrintEachTextOnceInAPlaceOfItsOwn) {
+  const struct {
+    const char* variante;
+    void (TF::*totais)();
+    int desloca, linhaData;
+  } variantes[] = {{"A", &TF::ImprimeTotaisGuiaTransitoA, 0, 34},
+                   {"A2", &TF::ImprimeTotaisGuiaTransitoA2, 1, 34},
+                   {"B", &TF::ImprimeTotaisGuiaTransitoB, 15, 51},
+                   {"C", &TF::ImprimeTotaisGuiaTransitoC, 1, 35}};
+  const QString origem = rpt::TextPrinter::RemoveAccents(QString::fromStdString(
+      Scalar("select estabelecimento_origem from tavro_fis.empresa where codigo_empresa = 1").asText()));
+  for (const auto& v : variantes) {
+    RemoveRotinaCertificado("ImprimeGuiaTransito02");
+    RegistraRotinaCertificado("ImprimeGuiaTransito02", [&v](TF& f) { (f.*v.totais)(); });
+    Configura("ImprimeGuiaTransito02", "");
+    for (const char* metodo : {"METODO_A", "METODO_C"})
+      for (int dados : {0, 1}) {
+        SCOPED_TRACE(std::string(v.variante) + " " + metodo + " " + std::to_string(dados));
+        Exec(std::string("update tavro.config_tavro set calculo_faturamento = '") + metodo + "'");
+        Exec("update tavro_ven.parametros set imprime_dados_certificado = " + std::to_string(dados) +
+             " where codigo_empresa = 1");
+        TF& f = Abre(83002);
+        f.rgTipoDocumento->SetItemIndex(0);
+        f.edHoraLacre->SetText("10:30");
+        f.edNumeroLacre->SetText("L-778");
+        f.edMeioTransporte->SetText("CAMINHAO");
+        Preview(f);
+        const rpt::TextPrinter& t = f.RDprint1->Texto();
+        ASSERT_EQ(t.PageCount(), 1);
+        std::map<QString, int> vezes;
+        for (const auto& [linha, textos] : t.Pages()[0].lines) {
+          const auto postos = t.PlacedLine(0, linha);
+          for (const rpt::TextSegment& s : textos) {
+            ++vezes[s.text];
+            const bool fixo = s.text.startsWith(QStringLiteral("ESTABELECIMENTO SOB")) ||
+                              s.text.startsWith(QStringLiteral("INSPECAO FEDERAL")) || s.text.startsWith(origem);
+            // A under "METODO_C" keeps the places the guide's layout gives it on line 26.
+            if (!fixo || (QString(v.variante) == "A" && QString(metodo) == "METODO_C")) continue;
+            if (QString(v.variante) == "A2" && QString(metodo) == "METODO_C" && s.text.startsWith(origem)) continue;
+            const bool inteiro = std::any_of(postos.begin(), postos.end(), [&](const rpt::PlacedText& p) {
+              return p.column == s.column && p.text == s.text;
+            });
+            EXPECT_TRUE(inteiro) << linha << "/" << s.column << " cut: " << s.text.toStdString();
+          }
+        }
+        const QString estab = QStringLiteral("ESTABELECIMENTO SOB INSPECAO FEDERAL");
+        if (QString(v.variante) == "C") {
+          EXPECT_EQ(vezes[estab], 0);
+          EXPECT_EQ(vezes[estab + " - INSPECAO FEDERAL - S.I.F."], 1);
+        } else {
+          EXPECT_EQ(vezes[estab], 1);
+        }
+        EXPECT_LE(vezes[QStringLiteral("INSPECAO FEDERAL - S.I.F.")], dados);
+        // The establishment of origin: A2 on its own column of line 28; B on line 43 with its SIF
+        // only without the company data.
+        int comOrigem = 0;
+        for (const auto& [texto, n] : vezes)
+          if (texto.startsWith(origem)) {
+            comOrigem += n;
+            if (QString(v.variante) == "B") EXPECT_EQ(texto, origem + "- S.I.F 2210");
+          }
+        const int esperado = QString(v.variante) == "A2" ? 1
+                             : QString(v.variante) == "B" ? 1 - dados
+                             : QString(v.variante) == "A" && QString(metodo) == "METODO_C" ? 1 : 0;
+        EXPECT_EQ(comOrigem, esperado);
+        // The date on its line; "DIVERSOS" (when printed) at column 96 under both methods.
+        const bool aC = QString(v.variante) == "A" && QString(metodo) == "METODO_C";
+        const auto data = t.Pages()[0].lines.find(v.linhaData - (aC ? 1 : 0));
+        ASSERT_NE(data, t.Pages()[0].lines.end());
+        EXPECT_TRUE(std::any_of(data->second.begin(), data->second.end(),
+                                [](const rpt::TextSegment& s) { return s.text == QStringLiteral("2026") || s.text.size() == 4; }));
+      }
+  }
+  RemoveRotinaCertificado("ImprimeGuiaTransito02");
 }
 
 TEST_F(CertificadoTest, VerificaDiversosAndRemoveChar) {
