@@ -366,13 +366,10 @@ void TF_eDocImpressaoDocumentos::documento(bool imprimir) {
     else editor(imprimir, idCte);
   }
   if (imprimir || DocOpenOffice.isEmpty()) return;
-  // The documents of the run shown together once, as the word processor's windows were.
-  const QStringList pdfs = p_->editor.ComoPdf(DocOpenOffice);
-  if (pdfs.isEmpty()) {
-    imprimedoc::SemAcesso();
-    return;
-  }
-  UltimoPdf = EditorOffice::Mostra(pdfs, DocOpenOffice);
+  // The run's filled documents left open together in the office program, for the user to
+  // correct before printing; no PDF is made for a preview.
+  UltimoPdf.clear();
+  if (!p_->editor.Edita(DocOpenOffice)) imprimedoc::SemAcesso();
 }
 
 // A word-processor model of the current row: its own template file, one copy per row of each

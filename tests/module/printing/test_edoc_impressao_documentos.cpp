@@ -136,11 +136,13 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
           << texto.toStdString();
       EXPECT_FALSE(texto.contains(QStringLiteral("<<")));
     }
-    // Shown once, merged.
+    // Left open to edit: one run of the office program on the two filled copies, in order; no
+    // PDF made.
     ASSERT_EQ(abertos.size(), 1u);
-    EXPECT_EQ(d.UltimoPdf, abertos[0].argumentos.value(0));
-    const QString pdf = TextoDoPdf(d.UltimoPdf);
-    for (const char* v : {"CT-e nº 6201", "CT-e nº 6202"}) EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v;
+    EXPECT_EQ(abertos[0].programa, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(abertos[0].argumentos, d.DocOpenOffice);
+    EXPECT_TRUE(d.UltimoPdf.isEmpty());
+    EXPECT_EQ(Conversoes(), 0);
   });
   EXPECT_EQ(chaves, (std::vector<std::string>{"620001", "620002"}));
   ASSERT_EQ(previas.size(), 4u);
@@ -200,8 +202,8 @@ TEST_F(DocumentosCTeTest, CTePageOpensTheSameDialogOverItsSelection) {
   EXPECT_EQ(Conversoes(), 0);
 }
 
-// With the office program of this machine its own conversion runs: the merged file the viewer
-// gets holds each CT-e's contract with its values (otherwise the fake's conversion stands in).
+// With the office program of this machine its own conversion runs on the print road: the PDF
+// each contract is printed from holds its CT-e's values (otherwise the fake's conversion stands in).
 TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
   if (!FindOfficeProgram(QString()).isEmpty()) {
     SetOfficeRunner(nullptr);
@@ -212,9 +214,10 @@ TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
   ui.expectBox("Processo Concluído!", mrOk);
   Documentos({kComCiot, kSemCiot}, [&](TF_eDocImpressaoDocumentos& d) {
     for (TCheckBox* c : {d.chkDeclaracao, d.chkCartaFrete, d.chkAbastecimento}) c->SetChecked(false);
-    ui::testing::click(*d.B_Visualiza);
-    ASSERT_EQ(abertos.size(), 1u);
-    const QString pdf = TextoDoPdf(abertos[0].argumentos.value(0));
+    d.Aguardar = [](int) {};
+    ui::testing::click(*d.B_Imprime);
+    ASSERT_EQ(impressos.size(), 2u);
+    const QString pdf = TextoDoPdf(impressos[0].argumentos.back()) + u' ' + TextoDoPdf(impressos[1].argumentos.back());
     for (const char* v : {"CT-e nº 6201", "R$ 4.500,00 (CIOT 123456789012)", "CT-e nº 6202", "R$ 3.200,00 (CIOT não registrado)",
                           "Transportes Rodovia Azul Ltda"})
       EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v << "\n" << pdf.toStdString();
@@ -286,7 +289,9 @@ TEST_F(DocumentosCTeTest, ChecksBeforeAnythingIsMade) {
         for (int i = 0; i < 2; ++i) Preview(previas);
       ui::testing::click(*d.B_Visualiza);
       EXPECT_EQ(d.DocOpenOffice.size(), c.faz ? 2 : 0);
-      EXPECT_EQ(Conversoes(), c.faz ? 2 : 0);
+      EXPECT_EQ(Conversoes(), 0);  // a preview leaves the copies to edit, makes no PDF
+      EXPECT_EQ(abertos.size(), c.faz ? 1u : 0u);
+      abertos.clear();
     });
     EXPECT_EQ(previas.size(), c.faz ? 2u : 0u);
     EXPECT_EQ(int(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao").asInt()), antes);
