@@ -187,6 +187,31 @@ TEST_F(RelExpedicaoTest, OEstoqueCalculadoEDaEmpresaEscolhida) {
   EXPECT_EQ(F_Rel_Expedicao->Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(), 2);
 }
 
+// The city of each order: the delivery customer's for an order whose category generates a
+// delivery note, the customer's for one whose category does not.
+TEST_F(RelExpedicaoTest, ACidadeDaEntregaSoParaCategoriaQueGeraNotaDeEntrega) {
+  const auto cidade = [this](const std::string& cliente) {
+    return QString::fromStdString(Scalar("select ci.descricao || ' - ' || ci.uf from tavro_fin.cliente c, tavro_fin.cidade ci "
+                                         "where ci.id_cidade = c.id_cidade and c.codigo_cliente = " + cliente).asText());
+  };
+  const std::string entrega = "(select max(codigo_cliente_entrega) from tavro_ven.pedido where sequencial_romaneio = 9706)";
+  const std::string segundo = "(select codigo_cliente from tavro_ven.pedido where sequencial_romaneio = 9706 "
+                              "and sequencial_categoria_pedido = 9762)";
+  ASSERT_NE(cidade(entrega), cidade(segundo));
+  TF_Rel_Expedicao& f = Abre();
+  TodosDoPeriodo(f);
+  SelecionaComCtrl(*f.DBGrid1, *f.Q_Romaneio, "SEQUENCIAL_ROMANEIO", {9706});
+  rpt::Document relatorio;
+  CapturaPreview(relatorio);
+  f.B_Visualiza->Click();
+  const auto cidades = Textos(relatorio, QStringLiteral("ppDBTextCidade"));
+  EXPECT_TRUE(Tem(cidades, cidade(entrega))) << cidade(entrega).toStdString();
+  EXPECT_TRUE(Tem(cidades, cidade(segundo))) << cidade(segundo).toStdString();
+  const std::string primeiro = "(select codigo_cliente from tavro_ven.pedido where sequencial_romaneio = 9706 "
+                               "and sequencial_categoria_pedido = 9761)";
+  if (cidade(primeiro) != cidade(entrega)) EXPECT_FALSE(Tem(cidades, cidade(primeiro)));
+}
+
 TEST_F(RelExpedicaoTest, RelatorioDeDoisRomaneiosComResumo) {
   Exec("update tavro.config_tavro set codigo_pais_empresa = 5860");
   TF_Rel_Expedicao& f = Abre();
