@@ -1,6 +1,7 @@
 // Texts read from the database put on the dot-matrix page at any line, column and font: the
 // printer gets only its own codes (a stray ESC or form feed in a customer's name would drive
-// it), one form feed per page, and the preview lines stay on the page.
+// it): read back, it holds one form feed per page and, line by line, the texts of the page;
+// and the preview lines stay on the page.
 //
 // Input: records of four bytes (line, column, font, length) followed by that many bytes of
 // UTF-8 text; a line byte of 0 starts a new page.
@@ -11,13 +12,13 @@
 #include <cstdint>
 
 #include "platform/report/TextPrinter.h"
+#include "tests/support/DecodificaMatricial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rpt::TextPrinter p;
   p.SetPage(66, 80);
   p.SetPitch(10, 6);
   p.Open();
-  int escapes = 0;
   size_t i = 0;
   while (i + 4 <= size) {
     const int linha = data[i], coluna = data[i + 1], fonte = data[i + 2] % 4;
@@ -30,17 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       p.NewPage();
       continue;
     }
-    const auto font = static_cast<rpt::TextFont>(fonte);
-    const bool cabe = linha <= 66 && coluna >= 1 && coluna <= 80;
-    p.Print(linha, coluna, texto, font);
-    if (cabe && font == rpt::TextFont::Expandido) escapes += 2;
-    if (cabe && font == rpt::TextFont::Comp12) escapes += 2;
+    p.Print(linha, coluna, texto, static_cast<rpt::TextFont>(fonte));
   }
   p.Close();
   const QByteArray raw = p.Raw();
-  // The job's own escapes: reset, line spacing, page length and pitch, plus the fonts'.
-  if (raw.count(char(0x1B)) != 4 + escapes) __builtin_trap();
-  if (raw.count(char(0x0C)) != p.PageCount()) __builtin_trap();
+  int folhas = 0;
+  const auto papel = teste::DecodificaMatricial(raw, &folhas);
+  if (folhas != p.PageCount()) __builtin_trap();
+  const auto semBrancos = [](QString t) { return t.remove(u' ').remove(u'\t'); };
+  for (int pg = 0; pg < p.PageCount(); ++pg)
+    for (int l = 1; l <= 66; ++l) {
+      QString esperado, lido;
+      for (const rpt::PlacedText& t : p.PlacedLine(pg, l)) esperado += semBrancos(t.text);
+      for (const teste::TextoNoPapel& t : papel)
+        if (t.pagina == pg + 1 && t.linha == l) lido += semBrancos(t.texto);
+      if (esperado != lido) __builtin_trap();
+    }
   for (int pg = 0; pg < p.PageCount(); ++pg) {
     const QStringList linhas = p.PageLines(pg);
     if (linhas.size() > 66) __builtin_trap();

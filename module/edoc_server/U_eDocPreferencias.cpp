@@ -192,4 +192,6 @@ void TF_eDoc::CopiarChaveAcesso1Click(TObject*) {
   QGuiApplication::clipboard()->setText(edocbd::Campo(Q_NFe, "CHAVE_ACESSO"));
 }
 
-void TF_eDoc::btnExportaRomaneioExcelClick(TObject*) { ExportaGridExcel(DBTVRomaneio); }
+void TF_eDoc::btnExportaRomaneioExcelClick(TObject*) {
+  if (!Vazia(Q_Romaneio)) ExportaGridExcel(DBTVRomaneio);
+}

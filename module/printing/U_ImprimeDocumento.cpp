@@ -163,7 +163,12 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(TComponent* AOwner)
   Q_Reports->SetName(QStringLiteral("Q_Reports"));
   Q_Reports->SetDatabaseName(QStringLiteral("Data_Base"));
   Q_Reports->SQL().SetText(QStringLiteral(
-      "SELECT * FROM TAVRO.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :ID_MODELO_DOCUMENTO"));
+      "SELECT MODELO.* FROM TAVRO.MODELO_DOCUMENTO MODELO\n"
+      " WHERE MODELO.ID_MODELO_DOCUMENTO = :ID_MODELO_DOCUMENTO\n"
+      "   AND EXISTS (SELECT 1 FROM TAVRO.GRUPO_DOCUMENTO_PASTA PASTA, TAVRO.GRUPO_DOCUMENTO_USUARIO GRUPO\n"
+      "                WHERE PASTA.ID_GRUPO_DOCUMENTO_PASTA = MODELO.ID_GRUPO_DOCUMENTO_PASTA\n"
+      "                  AND PASTA.ID_GRUPO_DOCUMENTO = GRUPO.ID_GRUPO_DOCUMENTO\n"
+      "                  AND GRUPO.USUARIO LIKE TRIM(USER))"));
   qryParametros->SetName(QStringLiteral("qryParametros"));
   qryParametros->SetDatabaseName(QStringLiteral("Data_Base"));
   qryParametros->SQL().SetText(QStringLiteral(
@@ -266,6 +271,8 @@ void TF_ImprimeDocumento::edtDocumentoExit(TObject*) {
                      "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)"),
       Variant(NovoDocumento.trimmed()));
   if (VarIsNull(descricao)) {
+    // Not a loaded model: leaving the box again looks it up again.
+    AntigoDocumento.clear();
     lblDocumento->SetCaption(QStringLiteral("<Nenhum>"));
     MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), mtWarning, mbOK);
     Abort();
@@ -664,6 +671,8 @@ void TF_ImprimeDocumento::executa(TObject* Sender, bool visualiza) {
   } catch (const std::exception&) {
     Application->MessageBox(QStringLiteral("Problemas ao buscar o modelo. Verifique o cadastro de modelos!"), kAdvertencia,
                             MB_OK | MB_ICONERROR);
+    // A number the box refused (or never looked up) is no model of the user's: nothing of it runs.
+    if (AntigoDocumento.trimmed().isEmpty() || IdDe(AntigoDocumento) != id) return;
   }
   struct Libera {
     TF_ImprimeDocumento& f;

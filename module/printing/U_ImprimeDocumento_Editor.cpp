@@ -143,6 +143,14 @@ QString EditorOffice::Mostra(const QStringList& pdfs, const QStringList& copias)
   return junto;
 }
 
+bool EditorOffice::Edita(const QStringList& copias) const {
+  if (programa_.isEmpty() || copias.isEmpty()) return false;
+  QStringList args;
+  // Absolute paths start with "/", so no copy's name reads as an option.
+  for (const QString& c : copias) args << QFileInfo(c).absoluteFilePath();
+  return ShellRun(programa_, args);
+}
+
 void EditorOffice::Imprime(const QStringList& pdfs, const QString& fila, int copias, const std::function<void(int)>& aguardar) {
   int espera = StrToIntDef(Configuracao("ESPERA_IMPRESSAO_DOCUMENTO"), 120);
   if (espera <= 0) espera = 120;
@@ -234,12 +242,13 @@ void TF_ImprimeDocumento::VisualizaEditor(TObject* Sender, int Id) {
   }
   AbreModeloOpenOffice(Sender, Id);
   if (DocOpenOffice.isEmpty()) return;
-  const QStringList pdfs = p_->editor.ComoPdf(DocOpenOffice);
-  if (pdfs.isEmpty()) {
+  // The filled copies themselves, left open in the office program for the user to correct
+  // before printing; no PDF is made for a preview.
+  UltimoPdf.clear();
+  if (!p_->editor.Edita(DocOpenOffice)) {
     imprimedoc::SemAcesso();
     return;
   }
-  UltimoPdf = EditorOffice::Mostra(pdfs, DocOpenOffice);
   imprimedoc::Concluido();
 }
 

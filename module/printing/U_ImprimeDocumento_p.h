@@ -68,6 +68,9 @@ public:
   QStringList ComoPdf(const QStringList& copias) const;
   // The PDFs merged into one named after the first copy, opened with the viewer; its path.
   static QString Mostra(const QStringList& pdfs, const QStringList& copias);
+  // The filled copies opened, in order, in one visible run of the office program found, for the
+  // user to edit; the run is the user's and is never closed from here. False when it cannot start.
+  bool Edita(const QStringList& copias) const;
   // Each PDF to the queue (empty: the default one) with `copias` copies, each followed by the
   // wait for the queue to empty, bounded by ESPERA_IMPRESSAO_DOCUMENTO seconds; a failing copy
   // does not stop the others.

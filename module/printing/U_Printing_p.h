@@ -10,6 +10,12 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
+// The trip of the CT-e aliased C: its own trip column, else the trip of its orders. The
+// documents dialog and the fuel orders decide by it alike.
+#define PRINTING_SQL_VIAGEM_DO_CTE                                                                     \
+  "NVL(C.ID_CTE_VIAGEM, (SELECT MIN(VPC.ID_CTE_VIAGEM) FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO VPC\n"         \
+  "                       WHERE VPC.ID_CTE = C.ID_CTE))"
+
 namespace printing {
 
 template <class T>

@@ -3,6 +3,7 @@
 // pitch, texts at a line and column in the printer's fonts, new page and close. Closing shows
 // the pages in a text preview, whose print button sends them to the device of the
 // installation's setting; without the preview closing prints at once.
+#include <QRectF>
 #include <QString>
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "platform/report/TextPrinter.h"
 #include "platform/ui/Forms.h"
 
-class TMemo;
+class QWidget;
 class TLabel;
 class TSpeedButton;
 class TPanel;
@@ -24,7 +25,7 @@ public:
 
   void SetTamanhoQteLinhas(int linhas);
   void SetTamanhoQteColunas(int colunas);
-  void SetFonteTamanhoPadrao(int cpi);  // 10, 12 or 17 characters per inch
+  void SetFonteTamanhoPadrao(int cpi);  // 10, 12, 17 or 20 characters per inch
   void SetTamanhoQteLPP(int lpi);       // 6 or 8 lines per inch
 
   void Abrir();
@@ -38,10 +39,11 @@ public:
 
   // The pages to the device; raises Exception with the reason when it refuses.
   void Imprimir();
-  // "LPT1" or empty: a file in the temporary folder; "cups:<fila>": that CUPS queue (raw);
-  // any other text: that file.
+  // "LPT1" or empty: a file in the user's private temporary folder, replaced whole on each job;
+  // "cups:<fila>": that CUPS queue (raw); any other text: that file.
   QString PortaComunicacao;
   QString Dispositivo() const;
+  bool DispositivoPadrao() const;
   bool Preview = true;
 
   const rpt::TextPrinter& Texto() const { return printer_; }
@@ -50,7 +52,8 @@ private:
   rpt::TextPrinter printer_;
 };
 
-// The text pages in a monospaced window with page buttons and the print button.
+// The pages drawn as the paper gets them — each text at its place and width in inches, by the
+// rule the printer's bytes follow — with page buttons and the print button.
 class TF_PreviewMatricial : public TForm {
 public:
   TF_PreviewMatricial(TRDprint& printer, TComponent* AOwner = nullptr);
@@ -68,9 +71,16 @@ public:
   TSpeedButton* B_Imprime;
   TSpeedButton* B_Sair;
   TLabel* L_Pagina;
-  TMemo* Memo1;
+  TPanel* P_Folha;  // the drawn page, in a scrolled area
+  // The shown page as text, each text at its column (the text form of the page).
+  QString TextoDaPagina() const;
+  // Where the drawn page puts a text of line `linha` starting with `texto`, in pixels; empty
+  // when it is not there.
+  QRectF Desenho(int linha, const QString& texto) const;
+  static constexpr double kPixelsPorPolegada = 100.0;
 
 private:
   TRDprint& printer_;
+  QWidget* folha_ = nullptr;
   int pagina_ = 0;
 };

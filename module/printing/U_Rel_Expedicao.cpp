@@ -222,6 +222,8 @@ void TF_Rel_Expedicao::executaPesquisa(TObject* Sender, int codigo_empresa, cons
     fim = StrToDate(AdrockDateTimeEdit2->Text());
   } else {
     empresa = Variant(codigo_empresa);
+    // The box shows the company asked for, and its list row is the one the run calculates.
+    combo_empresas->SetKeyValue(empresa);
     TFormatSettings fs = FormatSettings;
     fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     fs.DateSeparator = u'/';

@@ -167,8 +167,8 @@ private:
     };
     ++linha_;
     rd_.ImpF(linha_, 2, QStringLiteral("Resumo por Produto - Local Embarque ") + lugar.local, TRDprint::normal);
+    // Both kinds, each with its titles and totals, also one the place has no rows of.
     for (const QString& tipo : {QStringLiteral("Caixas"), QStringLiteral("Peças")}) {
-      bool titulo = false;
       double qtde = 0, peso = 0;
       const auto tituloKind = [&] {
         ++linha_;
@@ -177,12 +177,9 @@ private:
         rd_.ImpF(linha_, 70, QStringLiteral("Total(Quilos)"), TRDprint::comp12);
         ++linha_;
       };
+      tituloKind();
       for (r.First(); !r.Eof(); r.Next()) {
         if (r.FieldByName(QStringLiteral("TIPO_RESUMO"))->AsString() != tipo) continue;
-        if (!titulo) {
-          tituloKind();
-          titulo = true;
-        }
         rd_.ImpF(linha_, 2, tipo, TRDprint::comp12);
         const QString codigo = r.FieldByName(QStringLiteral("CODIGO_PRODUTO"))->AsString();
         double numero = 0;
@@ -196,11 +193,9 @@ private:
         ++linha_;
         if (fimDePagina()) tituloKind();
       }
-      if (titulo) {
-        rd_.ImpF(linha_, 63, quantidade(qtde), TRDprint::comp17);
-        rd_.ImpF(linha_, 74, peso10(peso), TRDprint::comp17);
-        ++linha_;
-      }
+      rd_.ImpF(linha_, 63, quantidade(qtde), TRDprint::comp17);
+      rd_.ImpF(linha_, 74, peso10(peso), TRDprint::comp17);
+      ++linha_;
     }
   }
 

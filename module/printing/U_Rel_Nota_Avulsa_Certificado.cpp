@@ -39,6 +39,9 @@ const QString kCertificado = QStringLiteral("ImprimeCertificadoSanitario");
 // Texts the pre-printed layouts expect in their establishment and inspection boxes.
 const QString kTextoEstabelecimento = QStringLiteral("ESTABELECIMENTO SOB INSPECAO FEDERAL");
 const QString kTextoInspecao = QStringLiteral("INSPECAO FEDERAL - S.I.F.");
+// ESTABELECIMENTO_ORIGEM on guide A2's line 28, past the establishment text (36 condensed
+// characters from column 33 of a 20-cpi page end before column 77).
+constexpr int kColunaEstabOrigemA2 = 77;
 
 // The layout number of a routine named after the document ("...01" to "...12"), else 0.
 int Layout(const QString& rotina, const QString& prefixo) {
@@ -363,9 +366,12 @@ struct TF_Rel_Nota_Avulsa_Certificado_Inspecao::Bloco {
   int desloca_c = 0;        // further lines for "METODO_C"
   bool unico = false;       // one column set (the other method's)
   int linhaEstabOrigem = 0;  // ESTABELECIMENTO_ORIGEM at this line (0: not printed)
-  bool estabSif = false;    // ESTABELECIMENTO_ORIGEM "- S.I.F " SIF (without the company data)
+  int colunaEstabOrigem = 33;  // its column
+  bool estabSif = false;    // ESTABELECIMENTO_ORIGEM "- S.I.F " SIF, only without the company data
   bool cidadeNaData = false;  // the NF-e company's city before the date
   bool dataEmissao = false;   // the invoice's issue date instead of today
+  int linhaData = 0;          // the date's line (0: line 34 moved with the block)
+  QString textoEstab;         // the establishment text in place of the layout's (empty: the layout's)
 };
 
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
@@ -389,17 +395,18 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
     imp(26, 37, 37, CidadeNFe);
     imp(26, 103, 103, NomeEmpresaNFe);
   }
-  imp(27, 33, 25, kTextoEstabelecimento);
+  imp(27, 33, 25, b.textoEstab.isEmpty() ? kTextoEstabelecimento : b.textoEstab);
   if (ImprimeDiversos)
     imp(27, 103, 89, QStringLiteral("DIVERSOS"));
   else if (metodoC)
     imp(27, 0, 99, Consignatario_Ini);
   else
     imp(26, 95, 0, Consignatario_Ini);
-  if (b.linhaEstabOrigem) {
+  // With the company data, B's line holds the inspection text and the company's name instead.
+  if (b.linhaEstabOrigem && !(b.estabSif && dados)) {
     QString estab = TextoRelNotaAvulsaCertificado(*Q_Relatorio, "ESTABELECIMENTO_ORIGEM");
-    if (b.estabSif && !dados) estab += QStringLiteral(" - S.I.F ") + TextoRelNotaAvulsaCertificado(*Q_Relatorio, "SIF");
-    RDprint1->ImpF(b.linhaEstabOrigem, Col + 33, estab, TRDprint::comp17);
+    if (b.estabSif) estab += QStringLiteral("- S.I.F ") + TextoRelNotaAvulsaCertificado(*Q_Relatorio, "SIF");
+    RDprint1->ImpF(b.linhaEstabOrigem, Col + b.colunaEstabOrigem, estab, TRDprint::comp17);
   }
   if (dados) {
     imp(28, 47, 47, kTextoInspecao);
@@ -408,17 +415,21 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeBloco(const Bloco& b) {
   } else {
     imp(29, 35, 28, edMeioTransporte->Text());
   }
-  imp(29, 96, 92, ImprimeDiversos ? QStringLiteral("DIVERSOS") : destino);
+  if (ImprimeDiversos)
+    imp(29, 96, 96, QStringLiteral("DIVERSOS"));
+  else
+    imp(29, 96, 92, destino);
   imp(30, 47, 38, edHoraLacre->Text());
   imp(30, 100, 89, edNumeroLacre->Text());
   imp(31, 87, 79, FormatFloat(QStringLiteral("00"), edVias->Value()));
   TDateTime dia = Date();
   if (b.dataEmissao && Q_Relatorio->FindField(QStringLiteral("DATA_EMISSAO")))
     dia = Q_Relatorio->FieldByName(QStringLiteral("DATA_EMISSAO"))->AsDateTime();
-  if (b.cidadeNaData) imp(34, 70, 63, CidadeNFe, TRDprint::normal);
-  imp(34, 94, 87, FormatDateTime(QStringLiteral("dd"), dia), TRDprint::normal);
-  imp(34, 106, 97, NomeMes(QDate(1899, 12, 30).addDays(qint64(dia.value)).month()), TRDprint::normal);
-  imp(34, 135, 122, FormatDateTime(QStringLiteral("yyyy"), dia), TRDprint::normal);
+  const int linhaData = b.linhaData ? b.linhaData - d : 34;
+  if (b.cidadeNaData) imp(linhaData, 70, 63, CidadeNFe, TRDprint::normal);
+  imp(linhaData, 94, 87, FormatDateTime(QStringLiteral("dd"), dia), TRDprint::normal);
+  imp(linhaData, 106, 97, NomeMes(QDate(1899, 12, 30).addDays(qint64(dia.value)).month()), TRDprint::normal);
+  imp(linhaData, 135, 122, FormatDateTime(QStringLiteral("yyyy"), dia), TRDprint::normal);
 }
 
 void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisCertificadoSanitario() { imprimeBloco({}); }
@@ -435,7 +446,10 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoA2() {
   Bloco b;
   b.desloca = 1;
   b.linhaEstabOrigem = 28;
+  // After the layout's establishment text of that line, which starts at 33 (25 for "METODO_C").
+  b.colunaEstabOrigem = kColunaEstabOrigemA2;
   b.cidadeNaData = true;
+  b.linhaData = 34;
   imprimeBloco(b);
 }
 
@@ -446,6 +460,7 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisCertificadoSanitarioB
   b.linhaEstabOrigem = 43;
   b.estabSif = true;
   b.cidadeNaData = true;
+  b.linhaData = 51;
   imprimeBloco(b);
 }
 
@@ -456,8 +471,8 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoC() {
   b.desloca = 1;
   b.unico = true;
   b.dataEmissao = true;
+  b.textoEstab = kTextoEstabelecimento + QStringLiteral(" - ") + kTextoInspecao;
   imprimeBloco(b);
-  RDprint1->ImpF(28, Col + 33, kTextoEstabelecimento + QStringLiteral(" - ") + kTextoInspecao, TRDprint::comp17);
 }
 
 void ImprimeCertificadosSelecao(TQuery& Selecao) {

@@ -83,8 +83,8 @@ const char* const kSqlReports =
     "       NULL TIPO_DOCUMENTO, C.ID_CTE, C.SITUACAO, C.FORMA_EMISSAO, C.NUMERO_DOCUMENTO\n"
     "  FROM TAVRO_FIS.CTE C\n"
     " WHERE C.ID_CTE IN (SELECT CL.NUMERO FROM TAVRO.CLAUSULA_IN CL WHERE CL.CHAVE = 16)\n"
-    "   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_PEDIDO VP, TAVRO_FIS.CTE_VIAGEM_ABASTECIMENTO A\n"
-    "                WHERE VP.ID_CTE = C.ID_CTE AND A.ID_CTE_VIAGEM = VP.ID_CTE_VIAGEM)\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_FIS.CTE_VIAGEM_ABASTECIMENTO A\n"
+    "                WHERE A.ID_CTE_VIAGEM = " PRINTING_SQL_VIAGEM_DO_CTE ")\n"
     " ORDER BY ID_CTE, TIPO";
 
 QString ChaveImpressaoDocumentos(const QString& prefixo, const QString& nome) { return (prefixo + nome).toUpper(); }
@@ -360,13 +360,10 @@ void TF_eDocImpressaoDocumentos::documento(bool imprimir) {
     else editor(imprimir, idCte);
   }
   if (imprimir || DocOpenOffice.isEmpty()) return;
-  // The documents of the run shown together once, as the word processor's windows were.
-  const QStringList pdfs = p_->editor.ComoPdf(DocOpenOffice);
-  if (pdfs.isEmpty()) {
-    imprimedoc::SemAcesso();
-    return;
-  }
-  UltimoPdf = EditorOffice::Mostra(pdfs, DocOpenOffice);
+  // The run's filled documents left open together in the office program, for the user to
+  // correct before printing; no PDF is made for a preview.
+  UltimoPdf.clear();
+  if (!p_->editor.Edita(DocOpenOffice)) imprimedoc::SemAcesso();
 }
 
 // A word-processor model of the current row: its own template file, one copy per row of each

@@ -76,6 +76,8 @@ bool ShellOpen(const QString& path) {
   return runner()(QStringLiteral("xdg-open"), {fi.absoluteFilePath()});
 }
 
+bool ShellRun(const QString& program, const QStringList& arguments) { return runner()(program, arguments); }
+
 bool ShellPrint(const QString& path, const QString& printer) {
   const QFileInfo fi(path);
   if (!fi.isFile()) return false;

@@ -15,6 +15,8 @@ ShellRunner SetShellRunner(ShellRunner runner);
 
 // False when the file does not exist; otherwise whether the program could be started.
 bool ShellOpen(const QString& path);
+// Starts the program with the arguments, not waiting for it; whether it started.
+bool ShellRun(const QString& program, const QStringList& arguments);
 // Prints on the named queue (empty: the default one).
 bool ShellPrint(const QString& path, const QString& printer = QString());
 

@@ -20,6 +20,16 @@ struct TextSegment {
   TextFont font = TextFont::Normal;
 };
 
+// A text where the paper gets it: its start from the left margin and the width of one of its
+// characters, in inches, cut where the next text of its line begins.
+struct PlacedText {
+  int column = 1;
+  double inch = 0;
+  double charInch = 0.1;
+  QString text;
+  TextFont font = TextFont::Normal;
+};
+
 struct TextPage {
   std::map<int, std::vector<TextSegment>> lines;  // 1-based line → segments in print order
 };
@@ -27,6 +37,7 @@ struct TextPage {
 class TextPrinter {
  public:
   void SetPage(int lines, int columns);
+  // 10, 12, 17 or 20 characters per inch (another is 10); 6 or 8 lines per inch.
   void SetPitch(int charsPerInch, int linesPerInch);
   int Lines() const { return lines_; }
   int Columns() const { return columns_; }
@@ -44,7 +55,13 @@ class TextPrinter {
 
   const std::vector<TextPage>& Pages() const { return pages_; }
   int PageCount() const { return int(pages_.size()); }
-  // A page as the preview shows it: one string per line, each text at its column.
+  // Width of one character of the font on this page, in inches.
+  double CharInch(TextFont font) const;
+  // The texts of a line of a page in the order they lie on the paper: column c starts (c - 1)/P
+  // inch from the margin, P the page's pitch; each text keeps its start and is cut where the
+  // next one begins (of two at one column the later stays). Paper and preview both use it.
+  std::vector<PlacedText> PlacedLine(int page, int line) const;
+  // A page as text: one string per line, each text, cut as on the paper, at its column.
   QStringList PageLines(int index) const;
   // Every page as the printer receives it.
   QByteArray Raw() const;
@@ -60,5 +77,8 @@ class TextPrinter {
 // Sends raw bytes to a device: "cups:<queue>" goes to that CUPS queue as a raw job (lp -o
 // raw), anything else is a file path written whole. False with the reason in `error`.
 bool SendRaw(const QByteArray& data, const QString& device, QString* error = nullptr);
+// Writes the bytes as a new file beside `path` and renames it over `path`: a link or file found
+// under that name is replaced, never written through. Nothing is left under `path` on failure.
+bool SendRawAsNewFile(const QByteArray& data, const QString& path, QString* error = nullptr);
 
 }  // namespace rpt

@@ -518,6 +518,14 @@ void TDBLookupComboBox::SetKeyValue(const Variant& key) {
   } else {
     showKey(key);
   }
+  locateList(key);
+}
+
+// The list dataset on the row of the key shown, as code reading the list's current row expects.
+void TDBLookupComboBox::locateList(const Variant& key) {
+  TDataSet* ds = list_->link.Active() ? list_->link.DataSet() : nullptr;
+  if (!ds || keyField_.isEmpty() || VarIsNull(key) || VarIsEmpty(key)) return;
+  ds->Locate(keyField_, key);
 }
 
 QString TDBLookupComboBox::Text() const { return static_cast<QComboBox*>(Widget())->currentText(); }
@@ -531,6 +539,7 @@ void TDBLookupComboBox::SelectIndex(int index) {
   const Variant key = list_->keys[size_t(index)];
   if (TField* f = Field()) f->SetValue(key);
   showKey(key);
+  locateList(key);
   Click();
   if (OnCloseUp) OnCloseUp(this);
 }

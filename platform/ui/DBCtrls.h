@@ -178,6 +178,7 @@ protected:
 private:
   friend class ui::FieldLink;
   void reloadList();
+  void locateList(const Variant& key);
   void showKey(const Variant& key);
   struct List;
   std::unique_ptr<List> list_;

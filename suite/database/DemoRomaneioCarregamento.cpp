@@ -5,8 +5,11 @@
 //  9703 unshipped, no invoice data, an order with more products than a dot-matrix page,
 //       a weighed product with zero net weight that is not the first row, a cancelled item;
 //  9704 sealed, items with lots from slaughter lots, NF-e with and without stubs, a cancelled;
-//  9705 of company 2 with one NF-e; two loose NF-e (one of company 3).
+//  9705 of company 2 with one NF-e and an item still to ship; 9706 delivered to another
+//  customer; two loose NF-e (one of company 3).
 #include <string>
+
+#include <tuple>
 
 #include "suite/database/DemoAreas.h"
 #include "suite/database/DemoValues_p.h"
@@ -94,6 +97,7 @@ void romaneioCarregamento(Context& c) {
       {9703, empresa, 1, 0, nullptr, "NRS2D44", nullptr, "Carga fracionada para o interior."},
       {9704, empresa, 1, 0, "LC-90117", "HQX1E07", nullptr, "Carga com lotes de abate."},
       {9705, c.companies.size() > 1 ? c.companies[1] : empresa, 2, 0, "LC-90200", "OOP3F55", nullptr, "Três Lagoas."},
+      {9706, empresa, 1, 0, nullptr, "JKL5F62", nullptr, "Entregas em outro endereço."},
   };
   int motorista = 0;
   {
@@ -202,7 +206,22 @@ void romaneioCarregamento(Context& c) {
   }
   p = pedido(9705, c.companies.size() > 1 ? c.companies[1] : empresa, cl1, 1, 9702, "A", "", 0);
   item(p, 97004, 3, 36.0, 1, true);
+  item(p, 97005, 2, 24.0, 1, false);  // still to ship: company 2's stock to calculate
   const int p51 = p;
+
+  // 9706: two orders delivered to another customer, one of a category that generates a delivery
+  // note (the report shows the delivery customer's city) and one of a category that does not.
+  c.insert("tavro_ven.categoria_pedido", {{"sequencial_categoria_pedido", whole(9761)},
+                                          {"descricao", txt("VENDA COM NOTA DE ENTREGA")}, {"gera_nota_entrega", whole(1)}});
+  c.insert("tavro_ven.categoria_pedido", {{"sequencial_categoria_pedido", whole(9762)},
+                                          {"descricao", txt("VENDA SEM NOTA DE ENTREGA")}, {"gera_nota_entrega", whole(0)}});
+  for (const auto& [cliente, ordem, categoria] : {std::tuple{cl0, 1, 9761}, std::tuple{cl1, 2, 9762}}) {
+    p = pedido(9706, empresa, cliente, ordem, 9701, "A", "", 0);
+    item(p, 97001, 2, 24.0, 1, false);
+    c.db.execute("update tavro_ven.pedido set codigo_cliente_entrega = " + std::to_string(cl2) +
+                 ", sequencial_categoria_pedido = " + std::to_string(categoria) +
+                 " where sequencial_pedido = " + std::to_string(p));
+  }
 
   // Stock of the unshipped romaneios: a lot beyond the customers' 30 days and one of a
   // refused SIF go first.
@@ -217,6 +236,11 @@ void romaneioCarregamento(Context& c) {
     c.insert("tavro_ven.estoque_produto_lote", {{"codigo_empresa", whole(empresa)}, {"sequencial_produto", whole(e.produto)},
                                                 {"data_producao", day(hoje - e.dias)}, {"sif", txt(e.sif)},
                                                 {"quantidade", num(e.qtde)}, {"peso", num(e.peso)}});
+  // Company 2's own lot for 9705's item still to ship.
+  if (c.companies.size() > 1)
+    c.insert("tavro_ven.estoque_produto_lote", {{"codigo_empresa", whole(c.companies[1])}, {"sequencial_produto", whole(97005)},
+                                                {"data_producao", day(hoje - 3)}, {"sif", txt("1940")},
+                                                {"quantidade", num(30)}, {"peso", num(54)}});
 
   // The NF-e: of orders (9704, 9705) and loose ones.
   int64_t saida = 9870000;

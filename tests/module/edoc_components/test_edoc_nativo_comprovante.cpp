@@ -97,6 +97,9 @@ protected:
     const std::string cnpj = Scalar("select tavro.formata_cnpj(cpf_cnpj) from tavro_ven.entidade where id_entidade = 720001").asText();
     EXPECT_EQ(Texto(ultima, "ppLblDadosRecibo").toStdString(),
               "Recebemos de DISTRIBUIDORA RECEITA BOA LTDA (" + cnpj + ") a importância de R$ 3.375,00");
+    // The header names the same customer, with the same formatted CNPJ.
+    for (const rpt::Page& p : recibo.pages)
+      EXPECT_EQ(Texto(p, "ppDBCliente").toStdString(), "DISTRIBUIDORA RECEITA BOA LTDA (" + cnpj + ")");
     EXPECT_EQ(Textos(ultima, "ppDBTit_NUMERO_TITULO"), (QStringList{"7201/1", "7201/2"}));
     // The customer's and the load's particulars on each page.
     EXPECT_EQ(Texto(recibo.pages[0], "ppDBFone").toStdString(), "Fone:(67) 3321-0001 / (67) 3321-0002");

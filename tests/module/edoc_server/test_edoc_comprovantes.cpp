@@ -76,9 +76,9 @@ protected:
     ModuleTest::TearDown();
   }
   // The romaneio page of the demo romaneio with `ticados` NF-e (by id order) ticked.
-  void Romaneio(std::function<void(TF_eDoc&)> passo) {
+  void Romaneio(std::function<void(TF_eDoc&)> passo, int romaneio = 1) {
     Exec("delete from tavro.clausula_in where chave = 14");
-    Exec("insert into tavro.clausula_in (chave, numero) values (14, 1)");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, " + std::to_string(romaneio) + ")");
     bool aberto = false;
     ModalScript::push("F_eDoc", [&](TForm& form) {
       aberto = true;
@@ -346,8 +346,32 @@ TEST_F(ComprovantesTest, RomaneioExportAndAccessKeyCopy) {
     ui.expectBox("Exportação do grid concluída.", mrOk);
     ui::testing::click(*f.btnExportarExcel);
   });
-  DefineEscolhaArquivo(nullptr);
   ASSERT_TRUE(QFile::exists(arquivo));
+  // The list emptied while the manager is open (as when its NF-e leave the romaneio): the button
+  // asks for no file and writes none.
+  const int vazio = int(Scalar("select min(r.sequencial_romaneio) from tavro_ven.romaneio r where r.codigo_empresa = 1 "
+                               "and not exists (select 1 from tavro_nfe.nota_fiscal n "
+                               "where n.sequencial_romaneio = r.sequencial_romaneio)").asInt());
+  ASSERT_GT(vazio, 0);
+  const QString outro = QDir::temp().filePath("romaneio_vazio.xlsx");
+  QFile::remove(outro);
+  int perguntas = 0;
+  DefineEscolhaArquivo([&](const QString&, const QString&, const QString&, QString& a) {
+    ++perguntas;
+    a = outro;
+    return true;
+  });
+  Romaneio([&](TF_eDoc& f) {
+    Exec("update tavro.clausula_in set numero = " + std::to_string(vazio) + " where chave = 14");
+    f.Q_Romaneio->Close();
+    f.Q_Romaneio->Open();
+    ASSERT_TRUE(f.Q_Romaneio->IsEmpty());
+    ui::testing::click(*f.btnExportarExcel);
+  });
+  DefineEscolhaArquivo(nullptr);
+  EXPECT_EQ(perguntas, 0);
+  EXPECT_FALSE(QFile::exists(outro));
+  EXPECT_EQ(ui.script().pendingCount(), 0);
   // Every row of the grid is in the sheet, under the grid's titles.
   ASSERT_GE(numeros.size(), 3);
   const QString folha = QString::fromUtf8(ReadZipEntry(arquivo, QStringLiteral("xl/worksheets/sheet1.xml")));

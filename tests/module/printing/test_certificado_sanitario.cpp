@@ -2,19 +2,25 @@
 // parameters, the summary, the routines by configured name, the page of each layout, the
 // totals block at its places and the managers' "Certificados".
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <map>
 
 #include "module/edoc_control/U_ControleTipoDocumento.h"
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/printing/U_RDprint.h"
+#include "platform/files/Folders.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 #include "module/printing/expedicao_fixture.h"
 #include "module/framework/NumEdit.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/DecodificaMatricial.h"
 #include "support/FakeEdocServer.h"
 
 using namespace expedicaotest;
@@ -61,7 +67,7 @@ protected:
     QStringList linhas;
     ModalScript::push("F_PreviewMatricial", [&](TForm& p) {
       if (foto) ui::testing::picture(p, foto);
-      linhas = static_cast<TF_PreviewMatricial&>(p).Memo1->Lines()->Text().split(QLatin1Char('\n'));
+      linhas = static_cast<TF_PreviewMatricial&>(p).TextoDaPagina().split(QLatin1Char('\n'));
       return mrCancel;
     });
     f.B_Visualiza->Click();
@@ -244,6 +250,86 @@ TEST_F(CertificadoTest, TotalsBlockAtItsPlacesForBothBillingMethodsAndCompanyDat
   }
 }
 
+// The layout variants, run as an installation's routines are: under both billing methods and
+// with or without the company data, the fixed texts and the establishment of origin are not cut
+// by the text after them, and each fixed text is printed once. (Under "METODO_C" A2's line 28
+// holds the consignee at column 99, which the establishment of origin reaches.)
+TEST_F(CertificadoTest, TheLayoutVariantsPrintEachTextOnceInAPlaceOfItsOwn) {
+  const struct {
+    const char* variante;
+    void (TF::*totais)();
+    int desloca, linhaData;
+  } variantes[] = {{"A", &TF::ImprimeTotaisGuiaTransitoA, 0, 34},
+                   {"A2", &TF::ImprimeTotaisGuiaTransitoA2, 1, 34},
+                   {"B", &TF::ImprimeTotaisGuiaTransitoB, 15, 51},
+                   {"C", &TF::ImprimeTotaisGuiaTransitoC, 1, 35}};
+  const QString origem = rpt::TextPrinter::RemoveAccents(QString::fromStdString(
+      Scalar("select estabelecimento_origem from tavro_fis.empresa where codigo_empresa = 1").asText()));
+  for (const auto& v : variantes) {
+    RemoveRotinaCertificado("ImprimeGuiaTransito02");
+    RegistraRotinaCertificado("ImprimeGuiaTransito02", [&v](TF& f) { (f.*v.totais)(); });
+    Configura("ImprimeGuiaTransito02", "");
+    for (const char* metodo : {"METODO_A", "METODO_C"})
+      for (int dados : {0, 1}) {
+        SCOPED_TRACE(std::string(v.variante) + " " + metodo + " " + std::to_string(dados));
+        Exec(std::string("update tavro.config_tavro set calculo_faturamento = '") + metodo + "'");
+        Exec("update tavro_ven.parametros set imprime_dados_certificado = " + std::to_string(dados) +
+             " where codigo_empresa = 1");
+        TF& f = Abre(83002);
+        f.rgTipoDocumento->SetItemIndex(0);
+        f.edHoraLacre->SetText("10:30");
+        f.edNumeroLacre->SetText("L-778");
+        f.edMeioTransporte->SetText("CAMINHAO");
+        Preview(f);
+        const rpt::TextPrinter& t = f.RDprint1->Texto();
+        ASSERT_EQ(t.PageCount(), 1);
+        std::map<QString, int> vezes;
+        for (const auto& [linha, textos] : t.Pages()[0].lines) {
+          const auto postos = t.PlacedLine(0, linha);
+          for (const rpt::TextSegment& s : textos) {
+            ++vezes[s.text];
+            const bool fixo = s.text.startsWith(QStringLiteral("ESTABELECIMENTO SOB")) ||
+                              s.text.startsWith(QStringLiteral("INSPECAO FEDERAL")) || s.text.startsWith(origem);
+            // A under "METODO_C" keeps the places the guide's layout gives it on line 26.
+            if (!fixo || (QString(v.variante) == "A" && QString(metodo) == "METODO_C")) continue;
+            if (QString(v.variante) == "A2" && QString(metodo) == "METODO_C" && s.text.startsWith(origem)) continue;
+            const bool inteiro = std::any_of(postos.begin(), postos.end(), [&](const rpt::PlacedText& p) {
+              return p.column == s.column && p.text == s.text;
+            });
+            EXPECT_TRUE(inteiro) << linha << "/" << s.column << " cut: " << s.text.toStdString();
+          }
+        }
+        const QString estab = QStringLiteral("ESTABELECIMENTO SOB INSPECAO FEDERAL");
+        if (QString(v.variante) == "C") {
+          EXPECT_EQ(vezes[estab], 0);
+          EXPECT_EQ(vezes[estab + " - INSPECAO FEDERAL - S.I.F."], 1);
+        } else {
+          EXPECT_EQ(vezes[estab], 1);
+        }
+        EXPECT_LE(vezes[QStringLiteral("INSPECAO FEDERAL - S.I.F.")], dados);
+        // The establishment of origin: A2 on its own column of line 28; B on line 43 with its SIF
+        // only without the company data.
+        int comOrigem = 0;
+        for (const auto& [texto, n] : vezes)
+          if (texto.startsWith(origem)) {
+            comOrigem += n;
+            if (QString(v.variante) == "B") EXPECT_EQ(texto, origem + "- S.I.F 2210");
+          }
+        const int esperado = QString(v.variante) == "A2" ? 1
+                             : QString(v.variante) == "B" ? 1 - dados
+                             : QString(v.variante) == "A" && QString(metodo) == "METODO_C" ? 1 : 0;
+        EXPECT_EQ(comOrigem, esperado);
+        // The date on its line; "DIVERSOS" (when printed) at column 96 under both methods.
+        const bool aC = QString(v.variante) == "A" && QString(metodo) == "METODO_C";
+        const auto data = t.Pages()[0].lines.find(v.linhaData - (aC ? 1 : 0));
+        ASSERT_NE(data, t.Pages()[0].lines.end());
+        EXPECT_TRUE(std::any_of(data->second.begin(), data->second.end(),
+                                [](const rpt::TextSegment& s) { return s.text == QStringLiteral("2026") || s.text.size() == 4; }));
+      }
+  }
+  RemoveRotinaCertificado("ImprimeGuiaTransito02");
+}
+
 TEST_F(CertificadoTest, VerificaDiversosAndRemoveChar) {
   TF& f = Abre(83002);
   f.Q_Relatorio->ParamByName(QStringLiteral("NOTA_SAIDA")).SetAsFloat(Chave(83002));
@@ -304,9 +390,45 @@ TEST_F(CertificadoTest, GuidePreviewEqualsTheGoldenPageAndTheCertificatePrintsTo
   ASSERT_FALSE(bytes.isEmpty());
   EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
   EXPECT_TRUE(bytes.contains("CARNE BOVINA DESOSSADA RESFRIADA"));
-  EXPECT_EQ(bytes.count('\f'), 1);
+  int folhas = 0;
+  teste::DecodificaMatricial(bytes, &folhas);
+  EXPECT_EQ(folhas, 1);
   EXPECT_EQ(form->RDprint1->Texto().Lines(), 57);  // certificate layout 03
-  EXPECT_EQ(form->RDprint1->Texto().CharsPerInch(), 20);
+  EXPECT_EQ(bytes.mid(7, 3), QByteArray("\x1bM\x0f"));  // 20 characters per inch
+}
+
+// Where the paper gets each text: read back from the device's bytes, a text at column c of a
+// page of pitch P starts (c - 1)/P inch from the margin, whatever the font before it.
+TEST_F(CertificadoTest, ThePaperPutsEachTextAtItsColumnOfThePagesPitch) {
+  Exec("update tavro.config_tavro set calculo_faturamento = 'METODO_A'");
+  const struct {
+    int nota, tipo;
+    QByteArray pitch;
+    const char* texto;
+    int linha;
+    double polegadas;
+  } casos[] = {
+      {83001, 0, QByteArray("\x1bP\x0f"), "CARNE BOVINA DESOSSADA RESFRIADA", 10, 4.0 / 17},
+      {83001, 0, QByteArray("\x1bP\x0f"), "Costela Bovina Congelada", 11, 4.0 / 17},
+      {83002, 1, QByteArray("\x1bM\x0f"), "4 GRAUS", 0, 112.0 / 20},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    QFile::remove(arquivo);
+    TF& f = Abre(c.nota);
+    f.rgTipoDocumento->SetItemIndex(c.tipo);
+    f.edHoraLacre->SetText("10:30");
+    f.edNumeroLacre->SetText("L-1001");
+    f.edMeioTransporte->SetText("CARRETA");
+    f.B_Imprime->Click();
+    const QByteArray bytes = Le(arquivo);
+    EXPECT_EQ(bytes.mid(7, 3), c.pitch);
+    const auto papel = teste::DecodificaMatricial(bytes);
+    const teste::TextoNoPapel* t = teste::AchaNoPapel(papel, QString::fromLatin1(c.texto), c.linha);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->texto.startsWith(QString::fromLatin1(c.texto))) << t->texto.toStdString();
+    EXPECT_NEAR(t->polegada, c.polegadas, 0.5 / (c.tipo == 0 ? 17 : 20));
+  }
 }
 
 TEST_F(CertificadoTest, TheSelectionOpensTheDialogOncePerNFeAndReleasesIt) {
@@ -388,6 +510,69 @@ TEST_F(CertificadoGerenciadorTest, CertificadosPreviewsTheGuideAndPrintsTheCerti
   const QByteArray bytes = Le(arquivo);
   EXPECT_TRUE(bytes.contains("SEBO BOVINO INDUSTRIAL"));
   EXPECT_TRUE(bytes.contains("83002"));
+}
+
+// With no device set, as the demo ships, the job goes to the user's private temporary folder as a
+// new file: a link planted under the default name, in the shared folder or in the private one,
+// never carries the job to its target. Read back, the totals block sits at the places of a
+// 20-cpi page.
+TEST_F(CertificadoGerenciadorTest, TheDefaultDeviceFileIsPrivateAndNeverWrittenThroughALink) {
+  Exec("update tavro.config_tavro set dispositivo_matricial = null");
+  const QString privada = QDir(PrivateTempDirectory()).filePath(QStringLiteral("tavro_matricial.prn"));
+  const QString compartilhada = QDir(QDir::tempPath()).filePath(QStringLiteral("tavro_matricial.prn"));
+  ASSERT_NE(privada, compartilhada);
+  const QString alvo = pasta.filePath(QStringLiteral("alvo.txt"));
+  for (const QString& link : {compartilhada, privada}) {
+    SCOPED_TRACE(link.toStdString());
+    QFile::remove(privada);
+    QFile::remove(compartilhada);
+    {
+      QFile a(alvo);
+      ASSERT_TRUE(a.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      a.write("do teste");
+    }
+    ASSERT_TRUE(QFile::link(alvo, link));
+    Certificados(83002, [&](TF& d) {
+      d.rgTipoDocumento->SetItemIndex(1);
+      d.B_Imprime->Click();
+    });
+    EXPECT_EQ(Le(alvo), QByteArray("do teste"));
+    EXPECT_FALSE(QFileInfo(privada).isSymLink());
+    if (link == compartilhada) EXPECT_TRUE(QFileInfo(compartilhada).isSymLink());  // left as found
+    const QByteArray bytes = Le(privada);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(bytes.mid(7, 3), QByteArray("\x1bM\x0f"));
+    const auto papel = teste::DecodificaMatricial(bytes);
+    const teste::TextoNoPapel* graus = teste::AchaNoPapel(papel, QStringLiteral("4 GRAUS"));
+    ASSERT_NE(graus, nullptr);
+    EXPECT_NEAR(graus->polegada, 112.0 / 20, 0.025);
+    // Nothing else is left in the private folder under the default name's prefix.
+    const QStringList restos =
+        QDir(PrivateTempDirectory()).entryList({QStringLiteral("tavro_matricial.prn.*")}, QDir::Files | QDir::System);
+    EXPECT_TRUE(restos.isEmpty()) << restos.join(',').toStdString();
+  }
+}
+
+// A device that cannot be written: the reason in Portuguese, and no partial file under the
+// default name.
+TEST(DispositivoMatricial, AFolderThatCannotBeWrittenLeavesNoPartialFile) {
+  QTemporaryDir dir;
+  const QString caminho = dir.filePath(QStringLiteral("nao/existe/tavro_matricial.prn"));
+  QString erro;
+  EXPECT_FALSE(rpt::SendRawAsNewFile(QByteArray("abc"), caminho, &erro));
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar em "))) << erro.toStdString();
+  TRDprint rd;
+  rd.PortaComunicacao = caminho;
+  rd.Abrir();
+  rd.ImpF(1, 1, QStringLiteral("x"), TRDprint::normal);
+  rd.Cancelar();
+  try {
+    rd.Imprimir();
+    ADD_FAILURE() << "no refusal";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Não foi possível imprimir na matricial: "))) << e.Message().toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(caminho));
 }
 
 }  // namespace

@@ -136,11 +136,13 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
           << texto.toStdString();
       EXPECT_FALSE(texto.contains(QStringLiteral("<<")));
     }
-    // Shown once, merged.
+    // Left open to edit: one run of the office program on the two filled copies, in order; no
+    // PDF made.
     ASSERT_EQ(abertos.size(), 1u);
-    EXPECT_EQ(d.UltimoPdf, abertos[0].argumentos.value(0));
-    const QString pdf = TextoDoPdf(d.UltimoPdf);
-    for (const char* v : {"CT-e nº 6201", "CT-e nº 6202"}) EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v;
+    EXPECT_EQ(abertos[0].programa, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(abertos[0].argumentos, d.DocOpenOffice);
+    EXPECT_TRUE(d.UltimoPdf.isEmpty());
+    EXPECT_EQ(Conversoes(), 0);
   });
   EXPECT_EQ(chaves, (std::vector<std::string>{"620001", "620002"}));
   ASSERT_EQ(previas.size(), 4u);
@@ -155,10 +157,25 @@ TEST_F(DocumentosCTeTest, PreviewFromTheTripPageMakesEachCTesDocumentsAndBooksTh
   }
   ui::testing::keep(rpt::RenderPageImage(previas[0], 0, 96), "edoc_declaracao_transportador");
   EXPECT_EQ(previas[2].PageCount(), 2) << "the two freight letters";
-  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("COMPLETAR O TANQUE"), std::string::npos) << "the trip's fuel orders";
+  // The trip's fuel orders, both on one page.
+  ASSERT_EQ(previas[3].PageCount(), 1);
+  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("COMPLETAR O TANQUE"), std::string::npos);
+  EXPECT_NE(TextoPagina(previas[3].pages.at(0)).find("420 LITROS"), std::string::npos) << TextoPagina(previas[3].pages.at(0));
   EXPECT_EQ(impressos.size(), 0u);
   EXPECT_EQ(dialogos, 0);
   EXPECT_EQ(NotasDasCartas(), 2);
+}
+
+// A CT-e tied to its trip by the trip column alone, with no trip order: the trip's fuel order is
+// offered as for a CT-e reaching its trip through its orders.
+TEST_F(DocumentosCTeTest, TheFuelOrderOfATripTiedByItsTripColumnAlone) {
+  ASSERT_EQ(Scalar("select count(*) from tavro_fis.cte_viagem_pedido where id_cte = 840301").asInt(), 0);
+  Lista(14, {8403});
+  Documentos({840301}, [&](TF_eDocImpressaoDocumentos& d) {
+    EXPECT_TRUE(d.chkAbastecimento->Enabled());
+    EXPECT_TRUE(d.chkAbastecimento->Checked());
+    ui::testing::picture(d, "edoc_impressao_documentos_viagem_8403");
+  });
 }
 
 // "Documentos" on the CT-e page (gerenciarCTe) opens the same dialog over the ticked CT-e;
@@ -185,8 +202,8 @@ TEST_F(DocumentosCTeTest, CTePageOpensTheSameDialogOverItsSelection) {
   EXPECT_EQ(Conversoes(), 0);
 }
 
-// With the office program of this machine its own conversion runs: the merged file the viewer
-// gets holds each CT-e's contract with its values (otherwise the fake's conversion stands in).
+// With the office program of this machine its own conversion runs on the print road: the PDF
+// each contract is printed from holds its CT-e's values (otherwise the fake's conversion stands in).
 TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
   if (!FindOfficeProgram(QString()).isEmpty()) {
     SetOfficeRunner(nullptr);
@@ -197,9 +214,10 @@ TEST_F(DocumentosCTeTest, PreviewWithTheOfficeProgramShowsEachContractsValues) {
   ui.expectBox("Processo Concluído!", mrOk);
   Documentos({kComCiot, kSemCiot}, [&](TF_eDocImpressaoDocumentos& d) {
     for (TCheckBox* c : {d.chkDeclaracao, d.chkCartaFrete, d.chkAbastecimento}) c->SetChecked(false);
-    ui::testing::click(*d.B_Visualiza);
-    ASSERT_EQ(abertos.size(), 1u);
-    const QString pdf = TextoDoPdf(abertos[0].argumentos.value(0));
+    d.Aguardar = [](int) {};
+    ui::testing::click(*d.B_Imprime);
+    ASSERT_EQ(impressos.size(), 2u);
+    const QString pdf = TextoDoPdf(impressos[0].argumentos.back()) + u' ' + TextoDoPdf(impressos[1].argumentos.back());
     for (const char* v : {"CT-e nº 6201", "R$ 4.500,00 (CIOT 123456789012)", "CT-e nº 6202", "R$ 3.200,00 (CIOT não registrado)",
                           "Transportes Rodovia Azul Ltda"})
       EXPECT_TRUE(pdf.contains(QString::fromUtf8(v))) << v << "\n" << pdf.toStdString();
@@ -271,7 +289,9 @@ TEST_F(DocumentosCTeTest, ChecksBeforeAnythingIsMade) {
         for (int i = 0; i < 2; ++i) Preview(previas);
       ui::testing::click(*d.B_Visualiza);
       EXPECT_EQ(d.DocOpenOffice.size(), c.faz ? 2 : 0);
-      EXPECT_EQ(Conversoes(), c.faz ? 2 : 0);
+      EXPECT_EQ(Conversoes(), 0);  // a preview leaves the copies to edit, makes no PDF
+      EXPECT_EQ(abertos.size(), c.faz ? 1u : 0u);
+      abertos.clear();
     });
     EXPECT_EQ(previas.size(), c.faz ? 2u : 0u);
     EXPECT_EQ(int(Scalar("select count(*) from tavro_fis.cte_carta_frete_emissao").asInt()), antes);

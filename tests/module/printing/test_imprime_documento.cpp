@@ -133,6 +133,34 @@ TEST_F(DocumentoTest, RecusasDoNumeroDoModelo) {
     Digita(f, QString::fromLatin1(c.numero));
     EXPECT_EQ(f.gbParametros->ComponentCount(), 0);
   }
+  // A model outside the user's groups, refused on leaving the box, is refused again on leaving
+  // it again, and neither button builds, runs, shows or prints anything of it.
+  ui.expectBox(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), mrOk);
+  Digita(f, QStringLiteral("9804"));
+  ui.expectBox(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), mrOk);
+  ui::testing::pressKey(*f.edtDocumento, Qt::Key_Tab);
+  EXPECT_EQ(ui.script().pendingCount(), 0);
+  // No preview is scripted: one shown would fail the test as an unexpected window.
+  const QString statement = QStringLiteral("RBqry_") + QString::fromStdString(Scalar(
+      "select min(nome) from tavro.modelo_documento_query where id_modelo_documento = 9804").asText());
+  for (TSpeedButton* botao : {f.B_Visualiza, f.B_Imprime}) {
+    SCOPED_TRACE(botao->Name().toStdString());
+    // Clicked, the box is left and refuses the number again.
+    ui.expectBox(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), mrOk);
+    EXPECT_THROW(botao->Click(), EAbort);
+    // Run with the focus kept in the box (the button's shortcut): the model's row is read
+    // through the user's groups and is not there.
+    ui.expectBox("Problemas ao buscar o modelo. Verifique o cadastro de modelos!", mrOk);
+    f.B_VisualizaClick(botao);
+    EXPECT_EQ(ui.script().pendingCount(), 0);
+    EXPECT_EQ(f.Consulta(statement), nullptr);
+    EXPECT_EQ(dialogos, 0);
+    EXPECT_EQ(paginasImpressas, 0);
+    EXPECT_TRUE(office.empty());
+    EXPECT_TRUE(abertos.empty());
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+  }
   f.edtDocumento->SetText(QString());
   f.edtDocumentoExit(f.edtDocumento);
   ui.expectBox("Informe um modelo antes !!!", mrOk);

@@ -108,7 +108,15 @@ TEST_F(EditorTest, UmaCopiaPorLinhaSubstituindoAsAnteriores) {
   // In the statement's order: 9701 first.
   EXPECT_TRUE(TextoDaCopia(Pasta() + "TERMO_COMPROMISSO0.odt").contains(QStringLiteral("Romaneio nº 9701")));
   EXPECT_TRUE(TextoDaCopia(Pasta() + "TERMO_COMPROMISSO2.odt").contains(QStringLiteral("Romaneio nº 9712")));
-  EXPECT_TRUE(TextoDoPdf(f.UltimoPdf).contains(QStringLiteral("9701")));
+  // Left open to edit: one run of the office program on the three copies, in the statement's
+  // order, and on nothing else; no PDF made.
+  ASSERT_EQ(abertos.size(), 1u);
+  EXPECT_EQ(abertos[0].programa, QStringLiteral("/bin/sh"));
+  QStringList copias;
+  for (int k = 0; k < 3; ++k) copias << QFileInfo(Pasta() + QStringLiteral("TERMO_COMPROMISSO%1.odt").arg(k)).absoluteFilePath();
+  EXPECT_EQ(abertos[0].argumentos, copias);
+  EXPECT_TRUE(f.UltimoPdf.isEmpty());
+  EXPECT_TRUE(QDir(Pasta()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
   // A second run's copy 0 replaces the first run's.
   params.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsString(QStringLiteral("9712"));
   ui.expectBox("Processo Concluído!", mrOk);
@@ -142,14 +150,15 @@ TEST_F(EditorTest, SemProgramaConversaoFalhaEDialogoCancelado) {
                mrOk);
   f.B_Visualiza->Click();
   EXPECT_TRUE(abertos.empty());
-  // A conversion that fails.
+  // A conversion that fails, on the print road (a preview converts nothing): no print dialog.
   officeResponde = true;
   falhaConversao = true;
   ui.expectBox("Não foi possível acessar o modelo do OpenOffice.\r\nVerifique se existe layout do modelo cadastrado ou se o "
                "mesmo não está sendo visualizado!",
                mrOk);
-  f.B_Visualiza->Click();
+  f.B_Imprime->Click();
   EXPECT_TRUE(abertos.empty());
+  EXPECT_EQ(dialogos, 0);
   // The program ran headless with a profile of its own, the copy as an absolute path.
   ASSERT_FALSE(office.empty());
   const QStringList args = office.back().argumentos;

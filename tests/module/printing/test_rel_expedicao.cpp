@@ -1,5 +1,6 @@
 // The loading-report screen: the shipped filter, IN-list key 12, the row colours, the three
 // messages and the report run with its summaries, driven from the host's entry.
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 
@@ -143,6 +144,72 @@ TEST_F(RelExpedicaoTest, AsTresMensagens) {
   f.B_Visualiza->Click();
   EXPECT_TRUE(ModalScript::shown().isEmpty());
   for (const auto& b : ui.boxes()) EXPECT_EQ(b.box.icon, ui::BoxIcon::Information);
+}
+
+// The company chosen in the box is the one whose stock the run calculates: company 2's work
+// rows are written for the period, company 1's left as they were.
+TEST_F(RelExpedicaoTest, OEstoqueCalculadoEDaEmpresaEscolhida) {
+  const std::string linhas =
+      "select count(*) || '/' || nvl(sum(e.quantidade), 0) from tavro_ven.estoque_embarque_item e, tavro_ven.item_pedido i, "
+      "tavro_ven.pedido p where i.sequencial_item_pedido = e.sequencial_item_pedido "
+      "and p.sequencial_pedido = i.sequencial_pedido and p.codigo_empresa = ";
+  const std::string antes1 = Scalar(linhas + "1").asText();
+  ASSERT_EQ(Scalar(linhas + "2").asText(), "0/0");
+  TF_Rel_Expedicao& f = Abre();
+  auto* combo = static_cast<QComboBox*>(f.combo_empresas->Widget());
+  int indice = -1;
+  for (int i = 0; i < combo->count(); ++i)
+    if (combo->itemText(i).contains(QStringLiteral("Boi Dourado Alimentos"))) indice = i;
+  ASSERT_GE(indice, 0);
+  emit combo->activated(indice);  // the user picks company 02
+  EXPECT_EQ(f.combo_empresas->KeyValue().AsInteger(), 2);
+  EXPECT_EQ(f.Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(), 2);
+  TodosDoPeriodo(f);
+  SelecionaComCtrl(*f.DBGrid1, *f.Q_Romaneio, "SEQUENCIAL_ROMANEIO", {9705});
+  rpt::Document relatorio;
+  CapturaPreview(relatorio);
+  f.B_Visualiza->Click();
+  const std::string calculado2 = Scalar(linhas + "2").asText();
+  EXPECT_NE(calculado2, "0/0");
+  EXPECT_EQ(Scalar(linhas + "1").asText(), antes1);
+
+  // As the components manager runs it for an NF-e of company 2: the search with that company
+  // sets the box, and the list row the run calculates is that company's.
+  delete F_Rel_Expedicao;
+  F_Rel_Expedicao = new TF_Rel_Expedicao(nullptr);
+  F_Rel_Expedicao->carregaFShow(nullptr);
+  ASSERT_EQ(F_Rel_Expedicao->Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(), 1);
+  const QString dia = QString::fromStdString(
+      Scalar("select to_char(nvl(data, data_romaneio), 'DD/MM/YYYY') from tavro_ven.romaneio where sequencial_romaneio = 9705")
+          .asText());
+  F_Rel_Expedicao->executaPesquisa(nullptr, 2, dia, dia);
+  EXPECT_EQ(F_Rel_Expedicao->combo_empresas->KeyValue().AsInteger(), 2);
+  EXPECT_EQ(F_Rel_Expedicao->Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger(), 2);
+}
+
+// The city of each order: the delivery customer's for an order whose category generates a
+// delivery note, the customer's for one whose category does not.
+TEST_F(RelExpedicaoTest, ACidadeDaEntregaSoParaCategoriaQueGeraNotaDeEntrega) {
+  const auto cidade = [this](const std::string& cliente) {
+    return QString::fromStdString(Scalar("select ci.descricao || ' - ' || ci.uf from tavro_fin.cliente c, tavro_fin.cidade ci "
+                                         "where ci.id_cidade = c.id_cidade and c.codigo_cliente = " + cliente).asText());
+  };
+  const std::string entrega = "(select max(codigo_cliente_entrega) from tavro_ven.pedido where sequencial_romaneio = 9706)";
+  const std::string segundo = "(select codigo_cliente from tavro_ven.pedido where sequencial_romaneio = 9706 "
+                              "and sequencial_categoria_pedido = 9762)";
+  ASSERT_NE(cidade(entrega), cidade(segundo));
+  TF_Rel_Expedicao& f = Abre();
+  TodosDoPeriodo(f);
+  SelecionaComCtrl(*f.DBGrid1, *f.Q_Romaneio, "SEQUENCIAL_ROMANEIO", {9706});
+  rpt::Document relatorio;
+  CapturaPreview(relatorio);
+  f.B_Visualiza->Click();
+  const auto cidades = Textos(relatorio, QStringLiteral("ppDBTextCidade"));
+  EXPECT_TRUE(Tem(cidades, cidade(entrega))) << cidade(entrega).toStdString();
+  EXPECT_TRUE(Tem(cidades, cidade(segundo))) << cidade(segundo).toStdString();
+  const std::string primeiro = "(select codigo_cliente from tavro_ven.pedido where sequencial_romaneio = 9706 "
+                               "and sequencial_categoria_pedido = 9761)";
+  if (cidade(primeiro) != cidade(entrega)) EXPECT_FALSE(Tem(cidades, cidade(primeiro)));
 }
 
 TEST_F(RelExpedicaoTest, RelatorioDeDoisRomaneiosComResumo) {

@@ -7,6 +7,8 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -180,11 +182,32 @@ TEST(DataControls, LookupComboWritesTheKeyOfTheChosenRow) {
   combo.SetDataSource(&dsRows);
   combo.SetDataField(QStringLiteral("CODIGO"));
   EXPECT_EQ(combo.Text(), QStringLiteral("Um"));
+  EXPECT_EQ(list->RecNo(), 1);  // reading the list does not move it
   combo.SelectIndex(2);
   EXPECT_EQ(rows->FieldByName(QStringLiteral("CODIGO"))->AsInteger(), 3);
-  EXPECT_EQ(list->RecNo(), 1);  // reading the list does not move it
+  EXPECT_EQ(list->RecNo(), 3);  // the list on the chosen row, as code reading it expects
   rows->Next();
   EXPECT_EQ(combo.Text(), QStringLiteral("Dois"));
+
+  // Without a data field: the key picked or set moves the list to its row.
+  TDBLookupComboBox solto(nullptr);
+  solto.SetListSource(&dsList);
+  solto.SetKeyField(QStringLiteral("ID"));
+  solto.SetListField(QStringLiteral("DESCRICAO"));
+  const struct {
+    const char* caso;
+    std::function<void()> faz;
+    int linha;
+    const char* texto;
+  } casos[] = {{"key set", [&] { solto.SetKeyValue(Variant(2)); }, 2, "Dois"},
+               {"row picked", [&] { solto.SelectIndex(0); }, 1, "Um"},
+               {"unknown key", [&] { solto.SetKeyValue(Variant(9)); }, 1, ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    c.faz();
+    EXPECT_EQ(list->RecNo(), c.linha);
+    EXPECT_EQ(solto.Text(), QString::fromUtf8(c.texto));
+  }
 }
 
 TEST(DataControls, RadioGroupAndMemoWriteTheirFields) {
