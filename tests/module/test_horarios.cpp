@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "module/edoc_control/U_RetornoSefaz.h"
-#include "module/edoc_server/U_TX2.h"
+#include "module/edoc_control/tx2/U_TX2.h"
 #include "module/entry/test_entry_support.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/integrations/console/ConsoleIntegracao.h"
