@@ -802,6 +802,10 @@ private:
   std::shared_ptr<cartafrete::TAbastecimentoViagem> abastecimento_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
+  // During an MDF-e send, the environment letter asked once for the lot's gates; empty
+  // otherwise.
+  QString letraAmbienteEnvioMDFe_;
+  bool enviandoMDFe_ = false;
   std::shared_ptr<TUpdateSQL> updPreferencias_;
   std::shared_ptr<TQuery> qPreferencias_;
   std::shared_ptr<Impressao> impressao_;
