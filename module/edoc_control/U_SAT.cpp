@@ -193,7 +193,8 @@ const QString kParametroPdv = QStringLiteral(
     " WHERE PV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV AND P.CODIGO_EMPRESA (+) = PV.CODIGO_EMPRESA");
 
 QString SqlTagsSAT() {
-  const std::string homologacao = "NVL(P.IDENTIFICACAO_AMBIENTE_NFCE, 2) = 2";
+  // As the NFC-e of the same company: homologation only when the company set it.
+  const std::string homologacao = "P.IDENTIFICACAO_AMBIENTE_NFCE = 2";
   const std::string anonimo = "C.CPF = '00000000000'";
   const std::string naoEstrangeiro = "NVL(D.UF, ' ') <> 'EX'";
   auto end = [&](const std::string& x) { return "CASE WHEN " + anonimo + " THEN NULL ELSE " + x + " END"; };

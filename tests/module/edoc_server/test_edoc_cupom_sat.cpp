@@ -173,6 +173,33 @@ TEST_F(CupomSATTest, SendsTheCouponThroughTheSatAndPrintsOnTheServicesPrinter) {
   EXPECT_TRUE(Fita().contains(QStringLiteral("   Atualização realizada!")));
 }
 
+// The company's NFC-e environment decides the CF-e's identities: homologation's fixed ones only
+// when it is 2; a company that never set it issues with its own, as its NFC-e does.
+TEST_F(CupomSATTest, TheEnvironmentSetByTheCompanyChoosesTheIdentities) {
+  Parametros(6901);
+  struct Caso {
+    const char* ambiente;
+    const char* cnpjB11;
+    const char* cnpjC02;
+    const char* ieC12;
+  } casos[] = {{"1", "11222333000181", "25622279000176", "713815933"},
+               {"2", "22222222222222", "11111111111111", "111111111111"},
+               {"null", "11222333000181", "25622279000176", "713815933"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ambiente);
+    Exec(std::string("update tavro_pdv.parametros set identificacao_ambiente_nfce = ") + c.ambiente +
+         " where codigo_empresa = (select codigo_empresa from tavro_pdv.cupom where id_cupom = 69001)");
+    Exec("update tavro_pdv.cupom set situacao = 'D' where id_cupom = 69001");
+    f->EnviarCFeSAT(Id(6901), fita.get(), Normal(), TeCFE);
+    const auto envios = Pedidos(peer, "POST", "/ManagerAPIWeb/nfce/envia");
+    ASSERT_FALSE(envios.empty());
+    const QStringList linhas = QString::fromStdString(Decodificado(envios.back().corpo)).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ_B11=") + QLatin1String(c.cnpjB11))) << Decodificado(envios.back().corpo);
+    EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ_C02=") + QLatin1String(c.cnpjC02)));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("IE_C12=") + QLatin1String(c.ieC12)));
+  }
+}
+
 // A terminal printing locally: the PDF the service serves at its own address is fetched under
 // the key and printed; an address elsewhere, or a key that is no key, prints nothing.
 TEST_F(CupomSATTest, AnotherPrintModeFetchesTheServicesPdfAndPrintsIt) {
