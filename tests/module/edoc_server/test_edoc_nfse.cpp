@@ -297,6 +297,64 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
   CriarGerenciadorEdoc(0, birigui)->gerenciarNFSe(77);
 }
 
+// The printer line goes only for a ticked preference naming one of the company's printers other
+// than the first; the Birigui company lists none.
+TEST_F(NFSeTest, ThePrinterLineNamesOnlyAListedPrinterOtherThanTheFirst) {
+  struct Caso {
+    const char* nome;
+    int utiliza;
+    const char* impressora;
+    bool linha;
+  } casos[] = {{"the third of the list", 1, "Faturamento", true},
+               {"the first of the list", 1, "Expedição", false},
+               {"a printer not listed", 1, "Laser do RH", false},
+               {"the box unticked", 0, "Faturamento", false}};
+  Pagina({6701}, [&](TF_eDoc& f) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = " + std::to_string(c.utiliza) + ", impressora = '" +
+           c.impressora + "'");
+      const QString rps = RPS(f, 6701);
+      EXPECT_EQ(rps.contains(QStringLiteral("\nIMPRESSORA=Faturamento\n")), c.linha) << rps.toStdString();
+      EXPECT_EQ(rps.contains(QStringLiteral("IMPRESSORA=")), c.linha);
+    }
+  });
+  Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 1, impressora = 'Faturamento'");
+  Chave(77, {6711});
+  ModalScript::push("F_eDoc", [&](TForm& t) {
+    EXPECT_FALSE(RPS(static_cast<TF_eDoc&>(t), 6711).contains(QStringLiteral("IMPRESSORA=")));
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, birigui)->gerenciarNFSe(77);
+}
+
+// The taker's name is the one the invoice was issued to; the entity's current name only when
+// the invoice holds none.
+TEST_F(NFSeTest, TheTakersNameIsTheOneTheInvoiceWasIssuedTo) {
+  struct Caso {
+    const char* nome;
+    int numero;
+    const char* nomeDest;  // nullptr: null
+    std::vector<const char*> linhas;
+  } casos[] = {
+      {"standard, renamed since", 6701, "Clínica Pantanal Antiga ME", {"RazaoSocialTomador=Clínica Pantanal Antiga ME"}},
+      {"standard, none on the invoice", 6701, nullptr, {"RazaoSocialTomador=Clínica Veterinária Pantanal Ltda"}},
+      {"Birigui, renamed since", 6711, "Clínica Pantanal Antiga ME",
+       {"RazaoTomador=Clínica Pantanal Antiga ME", "NomeFantasiaTomador=Clínica Pantanal Antiga ME"}},
+      {"Birigui, none on the invoice", 6711, nullptr,
+       {"RazaoTomador=Clínica Veterinária Pantanal Ltda", "NomeFantasiaTomador=Clínica Veterinária Pantanal Ltda"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set nome_dest = " +
+         (c.nomeDest ? "'" + std::string(c.nomeDest) + "'" : std::string("null")) + " where id_nota_fiscal = " + Id(c.numero));
+    Pagina({c.numero}, [&](TF_eDoc& f) {
+      const QStringList rps = RPS(f, c.numero).split(u'\n');
+      for (const char* l : c.linhas) EXPECT_TRUE(rps.contains(QString::fromUtf8(l))) << l << "\n" << rps.join(u'\n').toStdString();
+    }, c.numero == 6711 ? birigui : 1);
+  }
+}
+
 // The reader: each field in its place, the situation words, REGISTRADA and PENDENTE in D, an
 // empty motive taking the situation, the integration id as the document, a non-numeric one and
 // a short line refused with `r` untouched.
@@ -393,8 +451,7 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     const auto resolves = Pedidos("POST", "/ManagerAPIWeb/nfse/resolve");
     ASSERT_EQ(resolves.size(), 2u);
     const auto notas = livro.Notas();
-    EXPECT_EQ(Campo(resolves[0], "NomeCidade"),
-              Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText());
+    EXPECT_EQ(Campo(resolves[0], "NomeCidade"), "BiriguiSP");
     EXPECT_EQ(Campo(resolves[0], "Handle"), notas.at(Id(6701)).handle);
     EXPECT_EQ(Campo(resolves[1], "Handle"), notas.at(Id(6702)).handle);
     const auto consultas = Consultas();
@@ -426,6 +483,60 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
   EXPECT_EQ(c->value(0).asText(), "ENVIADA");
 }
 
+const QString kBoletoNaoHomologado = QStringLiteral(
+    "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000  e versão do sistema  "
+    "1.0 e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
+
+// Resolve and discard name the server's fixed towns whatever the company's city: the exact
+// bodies after a send and after a PENDENTE answer, for company 1 and the Birigui company.
+TEST_F(NFSeTest, ResolveAndDiscardNameTheServersTowns) {
+  struct Caso {
+    const char* nome;
+    bool birigui;
+    int numero;
+    bool pendente;
+  } casos[] = {{"company 1, resolve", false, 6701, false},
+               {"company 1, discard", false, 6701, true},
+               {"Birigui, resolve", true, 6711, false},
+               {"Birigui, discard", true, 6711, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + Id(c.numero));
+    const int antes = int(Pedidos("POST", "/ManagerAPIWeb/nfse/resolve").size());
+    const int descartesAntes = int(Pedidos("POST", "/ManagerAPIWeb/nfse/descarta").size());
+    if (c.pendente) livro.Situacao(Id(c.numero), "PENDENTE", "Aguardando a prefeitura");
+    std::vector<std::pair<QString, QString>> dialogos;
+    Chave(77, {c.numero});
+    QStringList log;
+    ModalScript::push("F_eDoc", [&](TForm& t) {
+      TF_eDoc& f = static_cast<TF_eDoc&>(t);
+      Chaves(&dialogos, {""});
+      // The demo's titles have neither account nor charge kind: the slip step warns and stops.
+      if (!c.pendente) ui.expectBox(kBoletoNaoHomologado, mrOk);
+      Marcar(f, {c.numero});
+      ui::testing::click(*f.btnEnvia);
+      log = Log(f);
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, c.birigui ? birigui : 1)->gerenciarNFSe(77);
+    const std::string handle = livro.Notas().at(Id(c.numero)).handle;
+    const auto resolves = Pedidos("POST", "/ManagerAPIWeb/nfse/resolve");
+    ASSERT_EQ(int(resolves.size()), antes + 1);
+    EXPECT_EQ(resolves.back().corpo, "NomeCidade=BiriguiSP&Handle=" + handle);
+    const auto descartes = Pedidos("POST", "/ManagerAPIWeb/nfse/descarta");
+    if (c.pendente) {
+      ASSERT_EQ(int(descartes.size()), descartesAntes + 1);
+      EXPECT_EQ(descartes.back().corpo,
+                "NomeCidade=Birigui&handle=" + QUrl::toPercentEncoding(QString::fromStdString(handle)).toStdString());
+      EXPECT_EQ(Situacao(c.numero), "D");
+    } else {
+      EXPECT_EQ(int(descartes.size()), descartesAntes);
+      EXPECT_EQ(Situacao(c.numero), "A");
+    }
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("is not a valid floating point value"))) << log.join(u'\n').toStdString();
+  }
+}
+
 // The other answer lines of a send: "EspdManNFSeJaExiste" consulted by CNPJ, RPS 12 and series
 // 1 and applied; PENDENTE discarding with the looked-up handle and setting D; a line whose first
 // field is empty stopping the reading; a non-numeric integration id red and applied to nothing.
@@ -440,7 +551,7 @@ TEST_F(NFSeTest, OtherAnswerLinesOfTheSend) {
     const auto descartes = Pedidos("POST", "/ManagerAPIWeb/nfse/descarta");
     ASSERT_EQ(descartes.size(), 1u);
     EXPECT_EQ(Campo(descartes[0], "handle"), livro.Notas().at(Id(6702)).handle);
-    EXPECT_EQ(Campo(descartes[0], "NomeCidade"), Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText());
+    EXPECT_EQ(Campo(descartes[0], "NomeCidade"), "Birigui");
     EXPECT_TRUE(livro.Notas().at(Id(6702)).descartada);
     EXPECT_EQ(Situacao(6702), "D");
     EXPECT_EQ(Cor(f, "NFS-e: 6702 : Código   Aguardando a prefeitura"), clRed);
