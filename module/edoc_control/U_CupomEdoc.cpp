@@ -141,7 +141,7 @@ void TCupomEdoc::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
     fonte = &dados_->Q_Parametros;
   }
   if (fonte->IsEmpty()) return;
-  cliente_->Configurar(*fonte, Null());
+  cliente_->Configurar(*fonte, Null(), QStringLiteral("EDOC_"), true);
   fOrigemEnvioNota = Origem_Envio_log;
 }
 

@@ -182,6 +182,38 @@ TEST_F(CupomTest, LocalPrintFetchesTheServersPdfAfterTheSend) {
   EXPECT_EQ(Coluna(104, "situacao"), "A");
 }
 
+// A point of sale's server setting of blanks is as missing: each one's message in order, and a
+// client left without an address.
+TEST_F(CupomTest, BlankServerSettingsRefuseTheSetUp) {
+  struct Caso {
+    const char* coluna;
+    const char* mensagem;
+  } casos[] = {{"edoc_host", "Atenção! Host não configurado!"},       {"edoc_porta", "Atenção! Porta não configurada!"},
+               {"edoc_grupo", "Atenção! Grupo não configurado!"},     {"edoc_usuario", "Atenção! Usuario não configurado!"},
+               {"edoc_senha", "Atenção! Senha não configurada!"},     {"edoc_delimitador", "Atenção! Delimitador não configurado!"}};
+  Parametros(101);
+  ASSERT_TRUE(f->Cliente().Configurado());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    const std::string antes = Scalar(std::string("select ") + c.coluna + " from tavro_pdv.parametros where codigo_empresa = " +
+                                     std::to_string(empresa))
+                                  .asText();
+    const std::string onde = " where codigo_empresa = " + std::to_string(empresa);
+    Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = '   '" + onde);
+    try {
+      Parametros(101);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_FALSE(f->Cliente().Configurado());
+    EXPECT_TRUE(f->Cliente().ServerURL().isEmpty());
+    Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = '" + antes + "'" + onde);
+  }
+  Parametros(101);
+  EXPECT_TRUE(f->Cliente().Configurado());
+}
+
 // The coupon as NF-e: the NF-e paths, the NF-e lot sequence, the NF-e kind in the text.
 TEST_F(CupomTest, SendsTheCouponAsNFe) {
   // A server kept in the company's zone: its stored times are the state's wall times as written.
