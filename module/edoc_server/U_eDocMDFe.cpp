@@ -1,6 +1,8 @@
 // The MDF-e page of the document-server manager: the manifests a caller lists under key 16,
 // their selection, the server's MDF-e status and mode, the send with its lot consultation,
 // "Resolve", the results applied to the rows and the state writers.
+#include <algorithm>
+
 #include "module/edoc_server/U_eDoc.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -182,6 +184,13 @@ void TF_eDoc::gerenciarMDFe() {
                      btnObservacoesRomaneio, btnObservacoesCompraGado})
     b->SetVisible(false);
   lblImpressao->SetCaption(QStringLiteral("DAMDFE"));
+  // The page's print group in its design's order, inside the operations panel (the right-hand
+  // panel starts where the design's left positions would put them): the label over "Preview",
+  // "Imprime" next to it.
+  const int esquerda = std::min(btnImprime->Left(), btnPreview->Left());
+  btnPreview->SetLeft(esquerda);
+  btnImprime->SetLeft(esquerda + btnPreview->Width() + 2);
+  lblImpressao->SetLeft(esquerda);
   Q_MDFe->Close();
   Q_MDFe->SQL().SetText(kMDFe);
   Q_MDFe->Open();

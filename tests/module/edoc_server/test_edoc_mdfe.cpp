@@ -78,6 +78,15 @@ TEST_F(MDFeTest, OpensOnTheManifestsOfKey16) {
     EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 0);
     ui::testing::click(*f.b_SelecionarTodos);
     EXPECT_EQ(f.selecionarMDFe()->RecordCount(), 8);
+    // The print group: the label over "Preview", "Imprime" to its right, both whole before
+    // "Exporta XML".
+    EXPECT_EQ(f.lblImpressao->Caption(), "DAMDFE");
+    EXPECT_TRUE(f.btnPreview->Visible());
+    EXPECT_EQ(f.lblImpressao->Left(), f.btnPreview->Left());
+    EXPECT_LT(f.lblImpressao->Top() + f.lblImpressao->Height(), f.btnPreview->Top() + 1);
+    EXPECT_GE(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width());
+    EXPECT_EQ(f.btnImprime->Top(), f.btnPreview->Top());
+    EXPECT_LE(f.btnImprime->Left() + f.btnImprime->Width(), f.btnExporta->Left());
     EXPECT_FALSE(ui::testing::picture(f, "edoc_mdfe_pagina").isNull());
   });
   Chave16({});
