@@ -73,6 +73,11 @@ QString LinhasNfse(const TStringList& l) {
   return t;
 }
 
+// The slip step's own warning for titles with neither account nor charge kind, as the demo's are.
+const QString kBoletoNaoHomologado = QStringLiteral(
+    "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000  e versão do sistema  "
+    "1.0 e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
+
 class NFSeTest : public entrytest::ModuleTest {
  protected:
   void SetUp() override {
@@ -415,9 +420,21 @@ TEST(NFSeLeitor, ReadsTheConsultationLine) {
 
 // "Envia" on two, as a user: both in P with number, series and key refreshed in the grid, the
 // POST's arquivo the lot with both golden RPS, each handle line opening the key dialog with its
-// own RPS, the resolve with the company's city and the handle, the consultation by handle and
-// A applied, the result lines green, and the bank slips run for the authorised ones.
-TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
+// own RPS, the resolve with the server's town and the handle, the consultation by handle and
+// A applied, the result lines green; then the slips: generated for titles on an approved
+// account, the slip step's warning (and no red line, no slip) for the titles as the demo ships
+// them.
+struct EnvioNFSe {
+  const char* nome;
+  bool homologados;
+};
+void PrintTo(const EnvioNFSe& e, std::ostream* os) { *os << e.nome; }
+class NFSeEnvioTest : public NFSeTest, public ::testing::WithParamInterface<EnvioNFSe> {};
+INSTANTIATE_TEST_SUITE_P(Titulos, NFSeEnvioTest,
+                         ::testing::Values(EnvioNFSe{"approved account", true}, EnvioNFSe{"as the demo ships them", false}));
+
+TEST_P(NFSeEnvioTest, SendsTheTickedRpsAndAppliesTheAnswers) {
+  const EnvioNFSe& caso = GetParam();
   std::vector<std::pair<QString, QString>> dialogos;
   Pagina({6701, 6702, 6703, 6705}, [&](TF_eDoc& f) {
     Chaves(&dialogos, {"ABCD-XYZW", ""});
@@ -425,11 +442,13 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     Marcar(f, {6701, 6702});
     // A key written at the database shows in the grid after the send.
     Exec("update tavro_nfe.nota_fiscal set chave_acesso = 'CHV6702' where id_nota_fiscal = " + Id(6702));
-    // The titles on a homologated account, so that their slips are generated.
-    Exec("update tavro_fin.titulo_receber t set (sequencial_conta_corrente, id_especie_cobranca) = "
-         "(select h.sequencial_conta_corrente, h.id_especie_cobranca from tavro_fin.homologacao_boleto h "
-         "  where h.homologado = 1 and h.sequencial_conta_corrente = 103 and rownum = 1) "
-         "where t.numero_titulo like '670%'");
+    if (caso.homologados)
+      Exec("update tavro_fin.titulo_receber t set (sequencial_conta_corrente, id_especie_cobranca) = "
+           "(select h.sequencial_conta_corrente, h.id_especie_cobranca from tavro_fin.homologacao_boleto h "
+           "  where h.homologado = 1 and h.sequencial_conta_corrente = 103 and rownum = 1) "
+           "where t.numero_titulo like '670%'");
+    else
+      ui.expectBox(kBoletoNaoHomologado, mrOk);
     ui::testing::click(*f.btnEnvia);
     const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfse/envia");
     ASSERT_EQ(envios.size(), 1u) << Log(f).join("\n").toStdString();
@@ -439,11 +458,6 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
                        "\n" + GoldenNfse("nfse_6701.rps") + GoldenNfse("nfse_6702.rps");
     lote.replace("\r\n", "\n");
     EXPECT_EQ(lote + "\n", esperado);
-    if (lote + "\n" != esperado) {
-      QFile a("/tmp/lote67.txt"), b("/tmp/esperado67.txt");
-      if (a.open(QIODevice::WriteOnly)) a.write((lote + "\n").toUtf8());
-      if (b.open(QIODevice::WriteOnly)) b.write(esperado.toUtf8());
-    }
     ASSERT_EQ(dialogos.size(), 2u);
     EXPECT_EQ(dialogos[0].first, "6701");
     EXPECT_EQ(dialogos[1].first, "6702");
@@ -473,19 +487,23 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     EXPECT_EQ(f.Q_NFSe->FieldByName("CHAVE_ACESSO")->AsString(), "CHV6702");
     EXPECT_EQ(f.Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 6702);
     EXPECT_EQ(f.Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
-    ASSERT_EQ(boletos.size(), 1u);
-    EXPECT_EQ(boletos[0], Id(6701) < Id(6702) ? Id(6701) + "," + Id(6702) : Id(6702) + "," + Id(6701));
-    EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina").isNull());
+    if (caso.homologados) {
+      ASSERT_EQ(boletos.size(), 1u);
+      EXPECT_EQ(boletos[0], Id(6701) < Id(6702) ? Id(6701) + "," + Id(6702) : Id(6702) + "," + Id(6701));
+      EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina").isNull());
+    } else {
+      EXPECT_TRUE(boletos.empty());
+      const QStringList log = Log(f);
+      for (int i = 0; i < log.size(); ++i)
+        EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << log[i].toStdString();
+      EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina_sem_boleto").isNull());
+    }
   });
   EXPECT_EQ(dialogos[0].second, "ABCD-XYZW");
   auto c = componente->query("select situacao, nnota from tspdnfse where nrps = '6701'");
   ASSERT_TRUE(c->next());
   EXPECT_EQ(c->value(0).asText(), "ENVIADA");
 }
-
-const QString kBoletoNaoHomologado = QStringLiteral(
-    "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000  e versão do sistema  "
-    "1.0 e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
 
 // Resolve and discard name the server's fixed towns whatever the company's city: the exact
 // bodies after a send and after a PENDENTE answer, for company 1 and the Birigui company.
@@ -516,6 +534,7 @@ TEST_F(NFSeTest, ResolveAndDiscardNameTheServersTowns) {
       Marcar(f, {c.numero});
       ui::testing::click(*f.btnEnvia);
       log = Log(f);
+      if (c.birigui && !c.pendente) EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_birigui_envio").isNull());
       return mrOk;
     });
     CriarGerenciadorEdoc(0, c.birigui ? birigui : 1)->gerenciarNFSe(77);
