@@ -5,6 +5,7 @@
 // of the points of sale.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <map>
@@ -27,6 +28,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/SegundaConexao.h"
 #include "support/ZonaHost.h"
 
 namespace {
@@ -42,12 +44,16 @@ class CupomTest : public entrytest::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
     Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
     Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
+    // The module's connection and the point of sale's are two sessions on one database, as at
+    // the host: a write made on the wrong one shows.
+    pdv = tavrotest::SegundaConexao(db, pasta.filePath(QStringLiteral("cupom.db")).toStdString());
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    pdv->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     Sync();
-    DBSyncPontoVenda(db.get());
+    DBSyncPontoVenda(pdv.get());
     ui::SetBoxService(&ui.script());
     servidor.Livro(true);
     Numeracao("0");
@@ -79,6 +85,12 @@ class CupomTest : public entrytest::ModuleTest {
     return v.isNull() ? std::string("<null>") : v.asText();
   }
   std::string Chave(int numero) { return Coluna(numero, "chave_acesso"); }
+  // The same column as the point of sale's session reads it.
+  std::string NoPdv(int numero, const char* coluna) {
+    auto c = pdv->query(std::string("select ") + coluna + " from tavro_pdv.cupom where numero_cupom = " + std::to_string(numero));
+    if (!c->next()) return "<sem linha>";
+    return c->value(0).isNull() ? std::string("<null>") : c->value(0).asText();
+  }
   // The settings of the coupon's point of sale, as the point-of-sale program sets them.
   void Parametros(int numero, TTipoConexao conexao = tcDBE, TOrigemEnvio_Log origem = oePDV) {
     f->setarParametrosEDocNFCe(empresa, conexao, std::stod(Coluna(numero, "sequencial_pdv")), origem);
@@ -110,6 +122,8 @@ class CupomTest : public entrytest::ModuleTest {
   }
 
   int empresa = 0;
+  QTemporaryDir pasta;
+  std::shared_ptr<sqlengine::Connection> pdv;  // the point of sale's
   FakeEdocServer servidor;
   ui::testing::ScriptedUi ui;
   std::unique_ptr<TF_eDoc> f;
@@ -417,11 +431,13 @@ TEST_F(CupomTest, Cancellation) {
   f->CancelarNFCe(Cupom(106), QString::fromStdString(Chave(106)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
   EXPECT_EQ(Coluna(106, "situacao"), "A");
   EXPECT_EQ(Coluna(106, "cancelamento_user"), "<null>");
+  EXPECT_EQ(NoPdv(106, "situacao"), "A");
 
   // Confirmed: C with the protocol, motive and user, committed.
   servidor.RecusarCancelamento(Chave(106), "");
   f->CancelarNFCe(Cupom(106), QString::fromStdString(Chave(106)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
   EXPECT_EQ(Coluna(106, "situacao"), "C");
+  EXPECT_EQ(NoPdv(106, "situacao"), "C");
   EXPECT_EQ(Coluna(106, "cancelamento_protocolo"), servidor.Documentos().at(Chave(106)).protocoloCancelamento);
   EXPECT_EQ(QString::fromStdString(Coluna(106, "cancelamento_motivo")), justificativa);
   EXPECT_EQ(Coluna(106, "cancelamento_user"), "CAIXA");

@@ -2,6 +2,7 @@
 // point-of-sale program does it (its settings, then the coupon id and the operator's tape), over
 // the demo's SAT terminals against the scripted fiscal-manager service and document server.
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeSat.h"
+#include "support/SegundaConexao.h"
 
 namespace {
 
@@ -31,12 +33,15 @@ class CupomSATTest : public entrytest::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
     Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
     Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(peer.Porta()) + " where sat_ip is not null");
+    // The point of sale's session apart from the module's, on the same database, as at the host.
+    pdv = tavrotest::SegundaConexao(db, pasta.filePath(QStringLiteral("cupom_sat.db")).toStdString());
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    pdv->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     Sync();
-    DBSyncPontoVenda(db.get());
+    DBSyncPontoVenda(pdv.get());
     ui::SetBoxService(&ui.script());
     servidor.Livro(true);
     for (const char* alvo : {"/ManagerAPIWeb/nfce/modo?GetConfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
@@ -61,6 +66,11 @@ class CupomSATTest : public entrytest::ModuleTest {
     const sqlengine::Value v = Scalar(std::string("select ") + coluna + " from tavro_pdv.cupom where id_cupom = " +
                                       std::to_string(qint64(Id(numero))));
     return v.isNull() ? std::string("<null>") : v.asText();
+  }
+  // The coupon's state as the point of sale's session reads it.
+  std::string NoPdv(int numero) {
+    auto c = pdv->query("select situacao from tavro_pdv.cupom where id_cupom = " + std::to_string(qint64(Id(numero))));
+    return c->next() ? c->value(0).asText() : std::string("<sem linha>");
   }
   // The point-of-sale program's settings for the coupon's terminal.
   void Parametros(int numero) {
@@ -106,6 +116,8 @@ class CupomSATTest : public entrytest::ModuleTest {
   }
 
   int empresa = 0;
+  QTemporaryDir pasta;
+  std::shared_ptr<sqlengine::Connection> pdv;  // the point of sale's
   FakeEdocServer servidor;  // the document server
   FakeEdocServer peer;      // the point of sale's fiscal-manager service
   tavrotest::ServicoSAT servico{peer};
@@ -343,12 +355,14 @@ TEST_F(CupomSATTest, Cancellation) {
   const std::string chave = Coluna(6905, "chave_acesso");
   f->CancelarCFe(Id(6905), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
   EXPECT_EQ(Coluna(6905, "situacao") + Coluna(6905, "cancelamento_user"), "A<null>");
+  EXPECT_EQ(NoPdv(6905), "A");
   EXPECT_EQ(CorCom(QStringLiteral("07007: Cupom não encontrado ou já cancelado")), clRed) << Escapada();
 
   // 07000: C with the motive and user, committed, the green line.
   servico.Conhecer("69005", chave);
   f->CancelarCFe(Id(6905), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
   EXPECT_EQ(Coluna(6905, "situacao"), "C");
+  EXPECT_EQ(NoPdv(6905), "C");
   EXPECT_EQ(QString::fromStdString(Coluna(6905, "cancelamento_motivo")), justificativa);
   EXPECT_EQ(Coluna(6905, "cancelamento_user"), "CAIXA");
   EXPECT_NE(Coluna(6905, "cancelamento_data"), "<null>");
