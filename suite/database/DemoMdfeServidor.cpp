@@ -120,7 +120,8 @@ void mdfeDocumentServer(Context& c) {
               {"codigo_empresa", whole(empresa)},
               {"numero_mdfe", whole(601 + m)},
               {"serie", txt("1")},
-              {"chave_acesso", txt(chaveMDFeUf(ms ? "50" : "35", 601 + m))},
+              // The key's state is the issuer's, wherever the manifest starts.
+              {"chave_acesso", txt(chaveMDFeUf("50", 601 + m))},
               {"chave_acesso_digito", whole(7)},
               {"situacao_mdfe", txt(std::string(1, situacoes[m]))},
               {"situacao_fechamento", txt("F")},
@@ -152,7 +153,8 @@ void mdfeDocumentServer(Context& c) {
               {"emitente_email", txt("mdfe@transdemo.com.br")},
               {"total_quantidade_cte", whole(m == 0 ? 2 : 0)},
               {"total_quantidade_ct", whole(m == 0 ? 1 : 0)},
-              {"total_quantidade_nfe", whole(m == 0 ? 1 : (nua ? 0 : 1))},
+              // 602 carries no NF-e of its own.
+              {"total_quantidade_nfe", whole(m == 0 ? 1 : (nua || m == 1 ? 0 : 1))},
               {"total_quantidade_nf", whole(m == 0 ? 1 : 0)},
               {"total_valor_mercadoria_transp", num(m == 0 ? 154320.75 : 20000.00 + 1000 * m)},
               {"total_unidade_medida_carga", txt("01")},
