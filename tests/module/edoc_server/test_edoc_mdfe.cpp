@@ -311,14 +311,23 @@ TEST_F(MDFeTest, AManifestWithoutWeightGoesWithTheOthers) {
 // The technical-note gates of a lot read one environment: with the status caption empty the
 // server's status is asked once for the whole send, with it filled never.
 TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
+  // The demo's notes are in force in homologation only: the vehicle combination of 2021.001
+  // shows which environment gated the lot.
   struct Caso {
     const char* nome;
     const char* legenda;
+    bool responde;
     size_t pedidos;
-  } casos[] = {{"caption empty", "", 1}, {"caption filled", "Homologação", 0}};
+    int homologacao;  // -1: not told by this row
+  } casos[] = {{"caption empty", "", true, 1, -1},
+               {"caption filled", "Homologação", true, 0, 1},
+               {"caption empty, server not answering: production", "", false, 1, 0}};
   Pagina([&](TF_eDoc& f) {
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);
+      tavrotest::RespostaFalsa status{kStatus};
+      if (!c.responde) status = tavrotest::RespostaFalsa{"falha interna", 500};
+      servidor.Responder("GET", "/ManagerAPIWeb/mdfe/status", status);
       for (int n : {601, 602}) Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[n]));
       Marcar(f, {601, 602});
       f.btnAtualizaStatus->SetEnabled(false);  // as during a send: the status button is off
@@ -328,6 +337,10 @@ TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
       ui::testing::click(*f.btnEnvia);
       EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), envios + 1) << Log(f).join("\n").toStdString();
       EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size() - antes, c.pedidos);
+      std::string arquivo;
+      for (const auto& [k, v] : Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").back().campos)
+        if (k == "arquivo") arquivo = v;
+      if (c.homologacao >= 0) EXPECT_EQ(arquivo.find("CATEGCOMBVEIC_RODO_213=") != std::string::npos, c.homologacao == 1);
     }
   });
 }
