@@ -318,10 +318,10 @@ TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
     const char* legenda;
     bool responde;
     size_t pedidos;
-    int homologacao;  // -1: not told by this row
-  } casos[] = {{"caption empty", "", true, 1, -1},
-               {"caption filled", "Homologação", true, 0, 1},
-               {"caption empty, server not answering: production", "", false, 1, 0}};
+    bool homologacao;
+  } casos[] = {{"caption empty", "", true, 1, true},
+               {"caption filled", "Homologação", true, 0, true},
+               {"caption empty, server not answering: production", "", false, 1, false}};
   Pagina([&](TF_eDoc& f) {
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);
@@ -338,9 +338,10 @@ TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
       EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), envios + 1) << Log(f).join("\n").toStdString();
       EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size() - antes, c.pedidos);
       std::string arquivo;
-      for (const auto& [k, v] : Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").back().campos)
+      const auto postados = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+      for (const auto& [k, v] : postados.back().campos)
         if (k == "arquivo") arquivo = v;
-      if (c.homologacao >= 0) EXPECT_EQ(arquivo.find("CATEGCOMBVEIC_RODO_213=") != std::string::npos, c.homologacao == 1);
+      EXPECT_EQ(arquivo.find("CATEGCOMBVEIC_RODO_213=") != std::string::npos, c.homologacao);
     }
   });
 }
