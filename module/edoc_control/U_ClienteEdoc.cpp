@@ -53,7 +53,7 @@ void TClienteEdoc::Limpar() {
   cookie_.clear();
 }
 
-void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo) {
+void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo, bool aparados) {
   Limpar();
   static const std::pair<const char*, const char*> kObrigatorios[] = {
       {"HOST", "Atenção! Host não configurado!"},         {"PORTA", "Atenção! Porta não configurada!"},
@@ -62,9 +62,11 @@ void TClienteEdoc::Configurar(TDataSet& parametros, const Variant& cnpj, const Q
   const auto coluna = [&prefixo](const char* nome) {
     return nome ? prefixo + QString::fromLatin1(nome) : QStringLiteral("EDOC_DELIMITADOR");
   };
-  for (const auto& [nome, mensagem] : kObrigatorios)
-    if (parametros.IsEmpty() || parametros.FieldByName(coluna(nome))->IsNull())
-      throw Exception(QString::fromUtf8(mensagem));
+  for (const auto& [nome, mensagem] : kObrigatorios) {
+    if (parametros.IsEmpty()) throw Exception(QString::fromUtf8(mensagem));
+    const TField* f = parametros.FieldByName(coluna(nome));
+    if (f->IsNull() || (aparados && f->AsString().trimmed().isEmpty())) throw Exception(QString::fromUtf8(mensagem));
+  }
   auto valor = [&](const char* c) { return parametros.FieldByName(coluna(c))->AsString(); };
   const QString documento =
       VarIsNull(cnpj) || cnpj.IsEmpty() ? parametros.FieldByName(QStringLiteral("CNPJ"))->AsString() : VarToStr(cnpj);

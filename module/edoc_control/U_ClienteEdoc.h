@@ -34,7 +34,9 @@ public:
   // message), builds the base address and the cookie with `cnpj` (Null: the row's CNPJ).
   // Everything is cleared first, so a failed set-up leaves no address, cookie or delimiter
   // of an earlier company.
-  void Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo = QStringLiteral("EDOC_"));
+  // With `aparados`, a setting of blanks counts as missing (the points of sale's set-up).
+  void Configurar(TDataSet& parametros, const Variant& cnpj, const QString& prefixo = QStringLiteral("EDOC_"),
+                  bool aparados = false);
   void Limpar();
   bool Configurado() const { return !serverURL_.isEmpty(); }
 

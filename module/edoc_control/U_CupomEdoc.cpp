@@ -141,7 +141,7 @@ void TCupomEdoc::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, 
     fonte = &dados_->Q_Parametros;
   }
   if (fonte->IsEmpty()) return;
-  cliente_->Configurar(*fonte, Null());
+  cliente_->Configurar(*fonte, Null(), QStringLiteral("EDOC_"), true);
   fOrigemEnvioNota = Origem_Envio_log;
 }
 
@@ -444,10 +444,11 @@ void TCupomEdoc::enviarCupom(TRichEdit* fita, const TFormaEmissao& forma, TRetor
   const QString palavra = Palavra(tipo);
   auto linha = [&](const QString& t, TColor cor = clBlack) { Linha(fita, id, t, cor); };
   exceptionStandBy = false;
-  // Until the server answers the post, a failure leaves the coupon in typing: it never left.
-  bool emProcessamento = false, postado = false;
+  // Only a failure before the post starts sets the coupon back to typing: from then on the server
+  // may hold the lot, and the coupon stays in processing for the re-send to ask it first.
+  bool emProcessamento = false, postando = false;
   auto desfazer = [&] {
-    if (!emProcessamento || postado) return;
+    if (!emProcessamento || postando) return;
     try {
       setarSituacaoNFCeDigitacao(id);
     } catch (const Exception&) {
@@ -462,7 +463,7 @@ void TCupomEdoc::enviarCupom(TRichEdit* fita, const TFormaEmissao& forma, TRetor
     doc.NFCe = std::make_shared<TStringList>();
     doc.NFCe->Add(QStringLiteral("Formato=tx2"));
     doc.NFCe->Add(QStringLiteral("NumLote=") + QString::number(qint64(GerarNFCeNumeroLote(tipo))));
-    linha(QString());
+    if (nfce) linha(QString());
     linha(kSeparador);
     linha(QStringLiteral("Início do Envio da ") + palavra + QStringLiteral(" a SEFAZ"));
     linha(QStringLiteral(" "));
@@ -493,8 +494,8 @@ void TCupomEdoc::enviarCupom(TRichEdit* fita, const TFormaEmissao& forma, TRetor
     linha(QStringLiteral("   Aguardando retorno da SEFAZ..."));
     TStringList campos;
     campos.Add(QStringLiteral("arquivo=") + CodificaURL(doc.NFCe->Text()));
+    postando = true;
     const QString envio = Cliente().Post(kPrefixo + Caminho(tipo) + QStringLiteral("envia"), campos);
-    postado = true;
     const QString visao = nfce ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
     const QString consulta = Cliente().Get(kPrefixo + Caminho(tipo) + QStringLiteral("consulta?&") + kCamposConsulta +
                                              QStringLiteral("&Visao=") + visao + QStringLiteral("&Filtro=chave=") + chave +

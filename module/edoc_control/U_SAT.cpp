@@ -193,7 +193,8 @@ const QString kParametroPdv = QStringLiteral(
     " WHERE PV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV AND P.CODIGO_EMPRESA (+) = PV.CODIGO_EMPRESA");
 
 QString SqlTagsSAT() {
-  const std::string homologacao = "NVL(P.IDENTIFICACAO_AMBIENTE_NFCE, 2) = 2";
+  // As the NFC-e of the same company: homologation only when the company set it.
+  const std::string homologacao = "P.IDENTIFICACAO_AMBIENTE_NFCE = 2";
   const std::string anonimo = "C.CPF = '00000000000'";
   const std::string naoEstrangeiro = "NVL(D.UF, ' ') <> 'EX'";
   auto end = [&](const std::string& x) { return "CASE WHEN " + anonimo + " THEN NULL ELSE " + x + " END"; };
@@ -411,7 +412,6 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) {
     Exigir(!CampoSAT(q, "SAT_VERSAO").isEmpty(), "A versão do SAT utilizado não está parametrizada.");
     Exigir(!CampoSAT(q, "SAT_ID_MODELO_DOCUMENTO").isEmpty(), "O modelo de documento utilizado para o SAT não está parametrizado.");
     Exigir(!CampoSAT(q, "SAT_SIGN_AC").isEmpty(), "A assinatura do SAT não está parametrizada.");
-    ChecarAcesso(q);
     if (CampoSAT(q, "INFORMADO_CLIENTE") == QLatin1String("1")) {
       Exigir(!CampoSAT(q, "CLI_UF").isEmpty(),
              "A UF do cliente não foi informada. Por favor verifique se o CEP do cliente está cadastrado.");
@@ -424,6 +424,8 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) {
              "O endereço do cliente não foi informado. Por favor verifique se o endereço está informado no cadastro do "
              "cliente.");
     }
+    // The service's access settings, which no request goes without, after the coupon's own checks.
+    ChecarAcesso(q);
     ConfigurarCliente(q);
   } catch (...) {
     delete F_SAT;

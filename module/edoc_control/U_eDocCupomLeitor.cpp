@@ -112,10 +112,11 @@ void lerRetornoInutilizacaoNFCe(const QString& retorno, const QString& delimitad
 }
 
 void validarRetornoInutilizacaoNFCe(const QString& retorno, const QString& delimitador) {
-  // "|102|" is the accepted voiding: not an error.
+  // Called only when the caller asked to see the answer: the accepted "|102|" is shown the same
+  // way, as a box with the server's text.
   const QString u = UpperCase(retorno);
   if (!(retorno.contains(QLatin1String("EXCEPTION")) || u.contains(QLatin1String("REJEICAO")) ||
-        retorno.contains(QStringLiteral("Rejeição"), Qt::CaseInsensitive)))
+        retorno.contains(QStringLiteral("Rejeição"), Qt::CaseInsensitive) || retorno.contains(QLatin1String("|102|"))))
     return;
   QString resto;
   campos(retorno, delimitador.isEmpty() ? QStringLiteral("|") : delimitador, 2, resto);

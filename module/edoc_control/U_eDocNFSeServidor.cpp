@@ -21,6 +21,11 @@ namespace {
 QString ConsultaNFSeServidor() { return kPrefixo + QStringLiteral("nfse/consulta?Campos=") + kCampos; }
 QString Id(double id) { return QString::number(qint64(id)); }
 
+// The server names its NFS-e towns by these fixed texts on resolve and discard, whatever the
+// company's own city; the e-mail names the company's.
+const QString kCidadeResolve = QStringLiteral("BiriguiSP");
+const QString kCidadeDescarte = QStringLiteral("Birigui");
+
 }  // namespace
 
 void VerificarSelecaoEmailNFSe(TDataSet& selecao) {
@@ -84,7 +89,7 @@ void TServicoNFSe::descartar(double id) {
   try {
     const QString h = handle(id);
     TStringList campos;
-    campos.Add(QStringLiteral("NomeCidade=") + CodificaURL(cidade_));
+    campos.Add(QStringLiteral("NomeCidade=") + CodificaURL(kCidadeDescarte));
     campos.Add(QStringLiteral("handle=") + CodificaURL(h));
     validaException(cliente_.Post(kPrefixo + QStringLiteral("nfse/descarta"), campos), cliente_.delimitador());
   } catch (const EAbort&) {
@@ -151,8 +156,8 @@ void TServicoNFSe::enviarLote(const std::vector<QStringList>& rps, const std::ve
         validaException(linha, cliente_.delimitador());
         f_.chave(numeroDaLinha(i, h, lote, numero));
         TStringList resolve;
-        resolve.Add(QStringLiteral("NomeCidade=") + CodificaURL(cidade_));
-        resolve.Add(QStringLiteral("Handle=") + CodificaURL(h));
+        resolve.Add(QStringLiteral("NomeCidade=") + kCidadeResolve);
+        resolve.Add(QStringLiteral("Handle=") + h);
         cliente_.Post(kPrefixo + QStringLiteral("nfse/resolve"), resolve);
         consulta = consultarPorHandle(h);
       }

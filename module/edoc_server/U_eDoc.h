@@ -148,6 +148,9 @@ public:
   TStatusNFCe ValidarStatusNFeParametros(const QString& retorno) const;
   // The technical notes' environment letter, P or H, of the caption; P while it is empty.
   QString letraAmbiente();
+  // The MDF-e gates' letter: the caption's, else the server's status record (`status`); P when
+  // neither says.
+  QString letraAmbienteServidor(const QString& status);
   // The payment group's environment: the caption, else the one of the server's "nfce/status"
   // answer; empty when neither says.
   QString ambientePagamento();
@@ -808,6 +811,10 @@ private:
   std::shared_ptr<cartafrete::TAbastecimentoViagem> abastecimento_;
   std::shared_ptr<Comprovantes> comprovantes_;
   int idEntidadePreferencia_ = 0;
+  // During an MDF-e send, the environment letter asked once for the lot's gates; empty
+  // otherwise.
+  QString letraAmbienteEnvioMDFe_;
+  bool enviandoMDFe_ = false;
   std::shared_ptr<TUpdateSQL> updPreferencias_;
   std::shared_ptr<TQuery> qPreferencias_;
   std::shared_ptr<Impressao> impressao_;

@@ -1,6 +1,8 @@
 // The MDF-e page of the document-server manager: the manifests a caller lists under key 16,
 // their selection, the server's MDF-e status and mode, the send with its lot consultation,
 // "Resolve", the results applied to the rows and the state writers.
+#include <algorithm>
+
 #include "module/edoc_server/U_eDoc.h"
 
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -182,6 +184,13 @@ void TF_eDoc::gerenciarMDFe() {
                      btnObservacoesRomaneio, btnObservacoesCompraGado})
     b->SetVisible(false);
   lblImpressao->SetCaption(QStringLiteral("DAMDFE"));
+  // The page's print group in its design's order, inside the operations panel (the right-hand
+  // panel starts where the design's left positions would put them): the label over "Preview",
+  // "Imprime" next to it.
+  const int esquerda = std::min(btnImprime->Left(), btnPreview->Left());
+  btnPreview->SetLeft(esquerda);
+  btnImprime->SetLeft(esquerda + btnPreview->Width() + 2);
+  lblImpressao->SetLeft(esquerda);
   Q_MDFe->Close();
   Q_MDFe->SQL().SetText(kMDFe);
   Q_MDFe->Open();
@@ -370,39 +379,32 @@ void TF_eDoc::gerarTX2MDFe(TMDFe& mdfe, double numeroLote) {
 // ------------------------------------------------------------------------------- send
 
 bool TF_eDoc::validarSelecaoMDFe(const QString& operacao) {
+  // Every check runs, so the user reads at once all that stops the selection.
   const bool envio = operacao == QLatin1String("E");
+  bool valida = true;
   if (Vazia(Q_MDFeSelecionado)) {
     Aviso(QStringLiteral("Atenção! Selecione um MDFe para prosseguir! "));
-    return false;
+    valida = false;
   }
   const QString exigida = envio ? QStringLiteral("D") : QStringLiteral("P");
-  QStringList semPeso;
   bool foraDoEstado = false;
-  for (Q_MDFeSelecionado->First(); !Q_MDFeSelecionado->Eof(); Q_MDFeSelecionado->Next()) {
-    if (TextoMDFe(Q_MDFeSelecionado, "SITUACAO_MDFE").trimmed() != exigida) foraDoEstado = true;
-    if (Q_MDFeSelecionado->FieldByName(QStringLiteral("TOTAL_PESO_BRUTO_CARGA"))->AsFloat() <= 0)
-      semPeso << TextoMDFe(Q_MDFeSelecionado, "NUMERO_MDFE");
+  if (!Vazia(Q_MDFeSelecionado)) {
+    for (Q_MDFeSelecionado->First(); !Q_MDFeSelecionado->Eof(); Q_MDFeSelecionado->Next())
+      if (TextoMDFe(Q_MDFeSelecionado, "SITUACAO_MDFE").trimmed() != exigida) foraDoEstado = true;
+    Q_MDFeSelecionado->First();
   }
-  Q_MDFeSelecionado->First();
   if (foraDoEstado) {
     Aviso(envio ? QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
                                  "tenha MDFe em Processamento.")
                 : QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
                                  "caso tenha MDFe em Digitação."));
-    return false;
+    valida = false;
   }
-  if (!envio) return true;
-  if (obterFormaEmissaoMDFe().codigo == 2 && obterMotivoContingencia().trimmed().isEmpty()) {
+  if (envio && obterFormaEmissaoMDFe().codigo == 2 && obterMotivoContingencia().trimmed().isEmpty()) {
     Aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
-    return false;
+    valida = false;
   }
-  // A manifest without its cargo's gross weight would go out with a made-up one.
-  if (!semPeso.isEmpty()) {
-    Aviso(QStringLiteral("Atenção! Informe o peso bruto da carga do(s) MDFe(s) ") + semPeso.join(u',') +
-          QStringLiteral(" para prosseguir! "));
-    return false;
-  }
-  return true;
+  return valida;
 }
 
 void TF_eDoc::enviarMDFeSelecionados(TQuery* selecao) {
@@ -416,6 +418,17 @@ void TF_eDoc::enviarMDFeSelecionados(TQuery* selecao) {
     }
   }
   if (!validarSelecaoMDFe(QStringLiteral("E"))) return;
+  struct Envio {
+    TF_eDoc& f;
+    explicit Envio(TF_eDoc& p) : f(p) {
+      f.enviandoMDFe_ = true;
+      f.letraAmbienteEnvioMDFe_.clear();
+    }
+    ~Envio() {
+      f.enviandoMDFe_ = false;
+      f.letraAmbienteEnvioMDFe_.clear();
+    }
+  } envio(*this);
   try {
     if (!selecao->IsEmpty()) consultarStatusMDFe();
     RichProgresso->Lines()->Clear();

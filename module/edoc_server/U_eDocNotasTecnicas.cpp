@@ -31,7 +31,15 @@ TDateTime TF_eDoc::obterVigenciaNotaTecnicaMDFe(const QString& nota, double vers
   int empresa = 0;
   QString modelo;
   if (!obterEmpresaModeloMDFe(id_mdfe, empresa, modelo)) return PrimeiroDia2021();
-  return edoc::tx2::obterVigenciaNotaTecnica(nota, modelo, letraAmbiente(), versao, empresa);
+  QString letra;
+  if (!enviandoMDFe_) {
+    letra = letraAmbienteServidor(QStringLiteral("mdfe/status"));
+  } else {
+    // Every gate of every manifest of the lot reads the same environment: asked once.
+    if (letraAmbienteEnvioMDFe_.isEmpty()) letraAmbienteEnvioMDFe_ = letraAmbienteServidor(QStringLiteral("mdfe/status"));
+    letra = letraAmbienteEnvioMDFe_;
+  }
+  return edoc::tx2::obterVigenciaNotaTecnica(nota, modelo, letra, versao, empresa);
 }
 
 bool TF_eDoc::notaTecnicaVigente(const QString& nota, double versao, int id_mdfe) {

@@ -237,6 +237,22 @@ QString TF_eDoc::letraAmbiente() {
   return letra.isEmpty() ? QStringLiteral("P") : letra;
 }
 
+QString TF_eDoc::letraAmbienteServidor(const QString& status) {
+  QString letra = edoc::tx2::letraDoAmbiente(lblAmbiente->Caption());
+  if (letra.isEmpty()) {
+    // The send leaves the caption empty: the server's status record says, the caption unchanged.
+    try {
+      const QString r = cliente_->Get(edoc::kPrefixo + status);
+      if (!edoc::validaExceptionSemRetornarExcecao(r)) letra = edoc::tx2::letraDoAmbiente(ValidarStatusNFeParametros(r).Ambiente);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const Exception&) {
+      // Unreachable: production stands.
+    }
+  }
+  return letra.isEmpty() ? QStringLiteral("P") : letra;
+}
+
 QString TF_eDoc::ambientePagamento() {
   const QString legenda = lblAmbiente->Caption().trimmed();
   if (!legenda.isEmpty()) return legenda;

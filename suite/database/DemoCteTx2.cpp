@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "suite/database/DemoAreas.h"
+#include "suite/database/DemoData.h"
 #include "suite/database/DemoValues_p.h"
 
 namespace suite::database::demo {
@@ -74,6 +75,10 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
   }
   // The technical contact only for the document server's company: the components company's
   // NF-e texts stay as they were.
+  // The document server's company issues on layout 4.00.
+  if (mensageiro == "= 'M'")
+    c.db.execute("update tavro_nfe.parametros set versao_cte_modal = '4.00' where codigo_empresa = " + std::to_string(empresa) +
+                 " and versao_cte_modal is null");
   if (mensageiro == "= 'M'")
     c.db.execute("update tavro_nfe.parametros set nome_resp_tecnico = 'Equipe Fiscal Tavro', "
                  "cnpj_resp_tecnico = nvl(cnpj_resp_tecnico, '" + cnpj + "') where codigo_empresa = " +
@@ -308,10 +313,39 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
               {"chave_acesso", txt("502601" + cnpj + "57001" + std::string(9 - std::to_string(n).size(), '0') +
                                    std::to_string(n) + "1" + "00000000" + "0")}});
   };
+  // The other issuer is a registered entity: its registration, state and name go with its keys.
+  const int64_t emissor = std::stoll(texto(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade"));
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(emissor)},
+                                  {"codigo_entidade", whole(emissor)},
+                                  {"nome", txt("TRANSPORTADORA PARCEIRA DO CERRADO LTDA")},
+                                  {"tipo_entidade", txt("J")},
+                                  {"cpf_cnpj", txt(outroEmissor)},
+                                  {"inscricao_estadual", txt("283.999.001")},
+                                  {"uf", txt("MS")},
+                                  {"ativa", whole(1)}});
   anterior((b + 1), cnpj, 3101);
   anterior((b + 1), outroEmissor, 3102);
   anterior((b + 1), cnpj, 3103);
   anterior((b + 7), outroEmissor, 3104);
+
+  // The multimodal CT-e's addressee is the same shop's branch in the free-trade zone's register:
+  // its own entity and CNPJ, with a SUFRAMA registration.
+  const int64_t suframa = emissor + 1;
+  std::string raiz;
+  for (char ch : texto(c, "select cpf_cnpj from tavro_ven.entidade where id_entidade = " + std::to_string(partes[3])))
+    if (ch >= '0' && ch <= '9') raiz += ch;
+  const std::string filial = cnpjWithCheckDigits(raiz.substr(0, 8) + "0002");
+  const std::string colunas = "nome, nome_fantasia, tipo_entidade, inscricao_estadual, "
+                              "indicador_ie, endereco, numero, bairro, cep, id_cidade, uf, telefone, email, ativa";
+  c.db.execute("insert into tavro_ven.entidade (id_entidade, codigo_entidade, cpf_cnpj, suframa, " + colunas + ") select " +
+               std::to_string(suframa) + ", " + std::to_string(suframa) + ", '" + filial + "', '200400029', " + colunas +
+               " from tavro_ven.entidade where id_entidade = " + std::to_string(partes[3]));
+  c.insert("tavro_ven.entidade_email", {{"id_entidade_email", proximo(c, "tavro_ven.sq_entidade_email")},
+                                        {"id_entidade", whole(suframa)},
+                                        {"tipo_mail", txt("FA")},
+                                        {"email", txt("faturamento4@cliente.com.br")}});
+  c.db.execute("update tavro_fis.cte set id_destinatario = " + std::to_string(suframa) + " where id_cte = " +
+               std::to_string(b + 7));
 
   // The complemented CT-e, two, with the components each complements.
   for (int k = 0; k < 2; ++k) {

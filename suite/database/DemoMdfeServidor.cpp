@@ -109,36 +109,38 @@ void mdfeDocumentServer(Context& c) {
                                       {"sequencial_romaneio", whole(romaneio + i)}});
 
   // The manifests: 601 full, 602 contracting party, 603 bare, 604 load in P, 605 load in
-  // contingency typing, 606 P, 607 A, 608 C, 609 E.
+  // contingency typing, 606 P, 607 A, 608 C, 609 E, 610 bare and never weighed.
   const int64_t mdfe0 = proxima(c, "tavro_fis.mdfe", "id_mdfe", 96501);
-  const char* situacoes = "DDDDDPACE";
-  for (int m = 0; m < 9; ++m) {
+  const char* situacoes = "DDDDDPACED";
+  for (int m = 0; m < 10; ++m) {
     const bool ms = m != 1;  // 602 starts in São Paulo
+    const bool nua = m == 2 || m == 9;
     c.insert("tavro_fis.mdfe",
              {{"id_mdfe", whole(mdfe0 + m)},
               {"codigo_empresa", whole(empresa)},
               {"numero_mdfe", whole(601 + m)},
               {"serie", txt("1")},
-              {"chave_acesso", txt(chaveMDFeUf(ms ? "50" : "35", 601 + m))},
+              // The key's state is the issuer's, wherever the manifest starts.
+              {"chave_acesso", txt(chaveMDFeUf("50", 601 + m))},
               {"chave_acesso_digito", whole(7)},
               {"situacao_mdfe", txt(std::string(1, situacoes[m]))},
               {"situacao_fechamento", txt("F")},
               {"modelo_codigo_documento", txt("58")},
               {"tipo_ambiente", whole(2)},
               {"tipo_emitente", whole(m == 1 ? 2 : 1)},
-              {"tipo_transportador", m == 2 ? Value::null() : txt(m == 1 ? "TAC" : "ETC")},
+              {"tipo_transportador", nua ? Value::null() : txt(m == 1 ? "TAC" : "ETC")},
               {"modalidade_transporte", whole(1)},
               {"data_emissao", emissao(10 + m / 4.0)},
               {"forma_emissao", whole(1)},
               {"processo_emissao", whole(0)},
               {"processo_emissao_versao", txt("3.00")},
               {"uf_carregamento_inicial", txt(ms ? "MS" : "SP")},
-              {"uf_descarregamento_final", txt(m == 2 ? "MS" : "SP")},
+              {"uf_descarregamento_final", txt(nua ? "MS" : "SP")},
               {"emitente_uf_codigo_ibge", whole(50)},
               {"emitente_cnpj", txt("11222333000181")},
               {"emitente_ie", txt("283456789")},
               {"emitente_nome", txt("Transportadora Demonstração Ltda")},
-              {"emitente_fantasia", m == 2 ? Value::null() : txt("TransDemo")},
+              {"emitente_fantasia", nua ? Value::null() : txt("TransDemo")},
               {"emitente_logradouro", txt("Avenida Afonso Pena")},
               {"emitente_numero", txt("1500")},
               {"emitente_complemento", m == 0 ? txt("Sala 4\r\nBloco B") : Value::null()},
@@ -151,22 +153,23 @@ void mdfeDocumentServer(Context& c) {
               {"emitente_email", txt("mdfe@transdemo.com.br")},
               {"total_quantidade_cte", whole(m == 0 ? 2 : 0)},
               {"total_quantidade_ct", whole(m == 0 ? 1 : 0)},
-              {"total_quantidade_nfe", whole(m == 0 ? 1 : (m == 2 ? 0 : 1))},
+              // 602 carries no NF-e of its own.
+              {"total_quantidade_nfe", whole(m == 0 ? 1 : (nua || m == 1 ? 0 : 1))},
               {"total_quantidade_nf", whole(m == 0 ? 1 : 0)},
               {"total_valor_mercadoria_transp", num(m == 0 ? 154320.75 : 20000.00 + 1000 * m)},
               {"total_unidade_medida_carga", txt("01")},
-              {"total_peso_bruto_carga", num(m == 0 ? 24500.1234 : 1000.0 + m)},
+              {"total_peso_bruto_carga", m == 9 ? Value::null() : num(m == 0 ? 24500.1234 : 1000.0 + m)},
               {"informacao_fisco", m == 0 ? txt("Carga refrigerada") : Value::null()},
               {"informacao_complementar", m == 0 ? txt("Entrega agendada") : Value::null()},
-              {"tipo_carga", whole(m == 2 ? 5 : 3)},
+              {"tipo_carga", whole(nua ? 5 : 3)},
               {"produto_predominante", txt("CARNE BOVINA RESFRIADA")},
               {"cep_inicial", txt("79002-070")},
-              {"cep_final", txt(m == 2 ? "79800-000" : "01001-000")},
+              {"cep_final", txt(nua ? "79800-000" : "01001-000")},
               {"rntrc", txt("1234567")},
               {"sequencial_romaneio", m == 3 ? whole(romaneio) : (m == 4 ? whole(romaneio + 1) : Value::null())},
               {"numero_protocolo", m >= 6 ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
               {"data_autorizacao", m >= 6 ? emissao(11) : Value::null()}});
-    if (m == 2) continue;
+    if (nua) continue;
     // The tractor of every manifest but the bare one.
     c.insert("tavro_fis.mdfe_veiculo", {{"id_mdfe", whole(mdfe0 + m)},
                                         {"ordem", whole(1)},

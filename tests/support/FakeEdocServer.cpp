@@ -143,6 +143,7 @@ struct FakeEdocServer::Impl {
   std::thread thread;
   // The document book.
   bool livro = false;
+  bool envioSemResposta = false;
   DestinoLote destino = DestinoLote::Processar;
   std::map<std::string, SituacaoLivro> situacoes;
   std::map<std::string, DocumentoLivro> documentos;
@@ -169,6 +170,12 @@ struct FakeEdocServer::Impl {
   }
 
   // The print paths of every kind; false when the request is none of them.
+  bool EnvioCalado(const PedidoRecebido& p) {
+    std::lock_guard<std::mutex> l(m);
+    const std::string fim = "/envia";
+    return envioSemResposta && p.metodo == "POST" && p.caminho.size() > fim.size() &&
+           p.caminho.compare(p.caminho.size() - fim.size(), fim.size(), fim) == 0;
+  }
   bool Impressao(const PedidoRecebido& p, std::string& corpo) {
     const std::string prefixo = "/ManagerAPIWeb/";
     if (!livro || p.metodo != "GET" || p.caminho.rfind(prefixo, 0) != 0) return false;
@@ -681,6 +688,10 @@ struct FakeEdocServer::Impl {
       return;
     }
     if (!achou && (Impressao(p, doLivro) || Livro(p, doLivro))) {
+      if (EnvioCalado(p)) {
+        res.set_content_provider(1024, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        return;
+      }
       res.status = 200;
       res.set_content(doLivro, "text/plain; charset=utf-8");
       return;
@@ -787,6 +798,11 @@ std::vector<PedidoRecebido> FakeEdocServer::Pedidos() const {
 void FakeEdocServer::Livro(bool ligado) {
   std::lock_guard<std::mutex> l(impl_->m);
   impl_->livro = ligado;
+}
+
+void FakeEdocServer::EnviosSemResposta(bool ligado) {
+  std::lock_guard<std::mutex> l(impl_->m);
+  impl_->envioSemResposta = ligado;
 }
 
 void FakeEdocServer::DestinoDosLotes(DestinoLote destino) {

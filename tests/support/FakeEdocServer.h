@@ -111,6 +111,9 @@ public:
   // on the same book.
   void Livro(bool ligado);
   void DestinoDosLotes(DestinoLote destino);
+  // The book keeps what is posted to any "envia" as it would, and drops the connection without
+  // the answer: the client never learns the lot arrived.
+  void EnviosSemResposta(bool ligado);
   void Situacao(const std::string& chave, SituacaoLivro situacao);
   std::map<std::string, DocumentoLivro> Documentos() const;
   // nfe/cancela of this key is refused with this motive (the NF-e stays authorised); empty:

@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
       extras.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
       i += 3;
     } else {
-      std::cerr << "uso: tavro-edoc-fake [--porta N] [--https] [--modo M] [--vencimento DD/MM/AAAA]"
-                   " [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]... [--sat PORTA]\n";
+      std::cerr << "uso: tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]"
+                   " [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]..."
+                   " [--averbacao PORTA [--senha-averbacao SENHA]] [--sat PORTA]\n";
       return 2;
     }
   }

@@ -222,7 +222,7 @@ inline const std::vector<TColunaCTe>& colunasTagsCTe() {
       todos("ie_201", "V.DESTINATARIO_IE"),
       com("xNome_202", nome("V.DESTINATARIO_RAZAO_SOCIAL")),
       todos("fone_203", "V.DESTINATARIO_FONE"),
-      todos("isuf_204", "NULL"),
+      todos("isuf_204", "V.DESTINATARIO_SUFRAMA"),
       todos("xLgr_206", "V.DESTINATARIO_LOGRADOURO"),
       todos("nro_207", "V.DESTINATARIO_NUMERO"),
       todos("xCpl_208", "V.DESTINATARIO_COMPLEMENTO"),

@@ -44,7 +44,7 @@ namespace edoc::sqlnfse {
 inline const QString kTagsNFSe = QStringLiteral(
     "SELECT TO_CHAR(N.NUMERO_DOCUMENTO) \"NumeroRps\", N.SERIE \"SerieRps\",\n"
     "       TO_CHAR(N.DATA_EMISSAO, 'YYYY-MM-DD') \"DataEmissao\", '6' \"TipoTributacao\",\n"
-    "       TO_CHAR(CE.CODIGO_IBGE) \"CodigoCidadePrestacao\", D.NOME \"RazaoSocialTomador\",\n"
+    "       TO_CHAR(CE.CODIGO_IBGE) \"CodigoCidadePrestacao\", NVL(N.NOME_DEST, D.NOME) \"RazaoSocialTomador\",\n"
     "       D.ENDERECO \"EnderecoTomador\", D.NUMERO \"NumeroTomador\", CD.DESCRICAO \"DescricaoCidadeTomador\",\n"
     "       TO_CHAR(CD.CODIGO_IBGE) \"CodigoCidadeTomador\", D.UF \"UfTomador\", 'Brasil' \"PaisTomador\",\n"
     "       TAVRO.SO_NUMERO(D.TELEFONE) \"TelefoneTomador\", TAVRO.SO_NUMERO(D.CEP) \"CepTomador\",\n"
@@ -70,7 +70,8 @@ inline const QString kTagsNFSeBirigui = QStringLiteral(
     "       TO_CHAR(N.DATA_EMISSAO, 'DD/MM/YYYY') \"DataEmissaoRT\", '0' \"NumeroNfd\", N.SERIE \"CodSerieDocumento\",\n"
     "       TO_CHAR(T.NATUREZA) \"CodNaturezaOperacao\", TO_CHAR(CE.CODIGO_IBGE) \"CodigoCidade\",\n"
     "       DECODE(P.IDENTIFICACAO_AMBIENTE_NFE, 2, '555555', E.INSCRICAO_MUNICIPAL) \"InscricaoMunicipalEmissor\",\n"
-    "       TO_CHAR(N.DATA_EMISSAO, 'DD/MM/YYYY') \"DataEmissao\", D.NOME \"RazaoTomador\", D.NOME \"NomeFantasiaTomador\",\n"
+    "       TO_CHAR(N.DATA_EMISSAO, 'DD/MM/YYYY') \"DataEmissao\", NVL(N.NOME_DEST, D.NOME) \"RazaoTomador\",\n"
+    "       NVL(N.NOME_DEST, D.NOME) \"NomeFantasiaTomador\",\n"
     "       D.ENDERECO \"EnderecoTomador\", D.NUMERO \"NumeroEnderecoTomador\", CD.DESCRICAO \"CidadeTomador\",\n"
     "       D.UF \"EstadoTomador\", 'Brasil' \"PaisTomador\", TAVRO.SO_NUMERO(D.TELEFONE) \"FoneTomador\",\n"
     "       TAVRO.SO_NUMERO(D.TELEFONE) \"FaxTomador\", TAVRO.SO_NUMERO(D.CEP) \"CepTomador\", D.BAIRRO \"BairroTomador\",\n"

@@ -120,8 +120,15 @@ QString obterImpressoraEdoc(int codigoEmpresa) {
   if (q.IsEmpty()) return {};
   const int utiliza = q.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger();
   const QString impressora = q.FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
-  const QString primeira = q.FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString().split(u';').first().trimmed();
-  if (utiliza == 0 || (utiliza == 1 && impressora.trimmed() == primeira)) return {};
+  if (utiliza == 0) return {};
+  if (utiliza == 1) {
+    // As the page's printer list shows it: only the company's printers, a stored one not among
+    // them leaving the list on its first, which names no printer.
+    QStringList listadas;
+    for (const QString& e : q.FieldByName(QStringLiteral("IMPRESSORAS_EDOC"))->AsString().split(u';'))
+      if (!e.trimmed().isEmpty()) listadas << e.trimmed();
+    if (listadas.indexOf(impressora.trimmed()) <= 0) return {};
+  }
   return impressora;
 }
 

@@ -151,6 +151,13 @@ TEST_F(SatTest, SetUpChecksInTheirOrder) {
   EXPECT_EQ(Criar(6901), QStringLiteral("<nenhum>"));
   // Read through the main connection as well.
   EXPECT_EQ(Erro([&] { TSAT s(Id(6901), tcBDE); }), QStringLiteral("<nenhum>"));
+  // The service's access settings come after the coupon's own checks: the demo's customer
+  // without a district is told so before the missing group.
+  const std::string grupo = Scalar("select max(sat_grupo) from tavro_pdv.parametros").asText();
+  Exec("update tavro_pdv.parametros set sat_grupo = null");
+  EXPECT_EQ(Criar(6904),
+            QStringLiteral("O bairro do cliente não foi informado. Por favor verifique se o bairro está informado no cadastro do cliente."));
+  Exec("update tavro_pdv.parametros set sat_grupo = '" + grupo + "'");
   const struct {
     const char* quebra;
     const char* mensagem;

@@ -121,7 +121,7 @@ class MDFeTest : public entrytest::ModuleTest {
   }
 
   // The demo's manifests this fixture knows by number.
-  static std::vector<int> Numeros() { return {601, 602, 603, 604, 605, 606, 607, 608, 609, 621, 622, 623, 624, 625}; }
+  static std::vector<int> Numeros() { return {601, 602, 603, 604, 605, 606, 607, 608, 609, 610, 621, 622, 623, 624, 625}; }
   std::map<int, int> ids;
   FakeEdocServer servidor;
   ui::testing::ScriptedUi ui;

@@ -144,6 +144,36 @@ TEST_F(CTeTest, LotAnswerLinesBecomeStatesOneFailingWithoutStoppingTheRest) {
   EXPECT_NE(Coluna(83106, "usuario_cancelamento"), "-");  // the package's cancellation ran
 }
 
+// The demo's CT-e on the company's layout 4.00, as a user sends them: the free-trade-zone
+// addressee's registration and the previous documents' issuer go out whole; both authorised with
+// protocol, date and XML.
+TEST_F(CTeTest, SendsTheSuframaAddresseeAndThePreviousDocumentsIssuer) {
+  // The fixture sets its lot cases on 3.00; the demo ships the company on 4.00.
+  Exec("update tavro_nfe.parametros set versao_cte_modal = '4.00' where codigo_empresa = 1");
+  Lista(15, {83107, 83101});
+  Abrir([&](TF_eDoc& f) { ui::testing::click(*f.btnEnvia); });
+  std::map<int, QStringList> textos;
+  for (const auto& p : servidor.Pedidos())
+    if (p.caminho == "/ManagerAPIWeb/cte/envia") {
+      const QStringList linhas = QString::fromStdString(p.campos.at(0).second).split("\r\n", Qt::SkipEmptyParts);
+      for (int id : {83101, 83107})
+        if (linhas.contains("id_3=CTe" + QString::fromStdString(Chave(id)))) textos[id] = linhas;
+    }
+  ASSERT_EQ(textos.size(), 2u);
+  EXPECT_TRUE(textos[83107].contains("isuf_204=200400029"));
+  EXPECT_FALSE(textos[83101].join("\n").contains("isuf_204"));
+  const qsizetype emissor = textos[83101].indexOf("incluiremiDocAnt");
+  ASSERT_GE(emissor, 0);
+  EXPECT_EQ(textos[83101].mid(emissor + 2, 3),
+            QStringList({"IE_286=283999001", "UF_287=MS", "xNome_288=TRANSPORTADORA PARCEIRA DO CERRADO LTDA"}));
+  for (int id : {83101, 83107}) {
+    EXPECT_EQ(Coluna(id, "situacao"), "A") << id;
+    EXPECT_NE(Coluna(id, "numero_protocolo"), "-") << id;
+    EXPECT_NE(Coluna(id, "data_autorizacao"), "-") << id;
+    EXPECT_NE(Coluna(id, "arquivo_cte"), "-") << id;
+  }
+}
+
 // Layout 4.00: one post per CT-e in the grid's order, each consulted by its key; a rejected
 // one stays P without a result line; the stored text is the one sent.
 TEST_F(CTeTest, Layout400PostsEachCTeInTheGridOrderAndConsultsItByKey) {

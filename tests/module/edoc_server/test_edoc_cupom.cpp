@@ -5,6 +5,7 @@
 // of the points of sale.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <map>
@@ -27,6 +28,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/SegundaConexao.h"
 #include "support/ZonaHost.h"
 
 namespace {
@@ -42,12 +44,16 @@ class CupomTest : public entrytest::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
     Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
     Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
+    // The module's connection and the point of sale's are two sessions on one database, as at
+    // the host: a write made on the wrong one shows.
+    pdv = tavrotest::SegundaConexao(db, pasta.filePath(QStringLiteral("cupom.db")).toStdString());
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    pdv->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     Sync();
-    DBSyncPontoVenda(db.get());
+    DBSyncPontoVenda(pdv.get());
     ui::SetBoxService(&ui.script());
     servidor.Livro(true);
     Numeracao("0");
@@ -79,6 +85,12 @@ class CupomTest : public entrytest::ModuleTest {
     return v.isNull() ? std::string("<null>") : v.asText();
   }
   std::string Chave(int numero) { return Coluna(numero, "chave_acesso"); }
+  // The same column as the point of sale's session reads it.
+  std::string NoPdv(int numero, const char* coluna) {
+    auto c = pdv->query(std::string("select ") + coluna + " from tavro_pdv.cupom where numero_cupom = " + std::to_string(numero));
+    if (!c->next()) return "<sem linha>";
+    return c->value(0).isNull() ? std::string("<null>") : c->value(0).asText();
+  }
   // The settings of the coupon's point of sale, as the point-of-sale program sets them.
   void Parametros(int numero, TTipoConexao conexao = tcDBE, TOrigemEnvio_Log origem = oePDV) {
     f->setarParametrosEDocNFCe(empresa, conexao, std::stod(Coluna(numero, "sequencial_pdv")), origem);
@@ -110,6 +122,8 @@ class CupomTest : public entrytest::ModuleTest {
   }
 
   int empresa = 0;
+  QTemporaryDir pasta;
+  std::shared_ptr<sqlengine::Connection> pdv;  // the point of sale's
   FakeEdocServer servidor;
   ui::testing::ScriptedUi ui;
   std::unique_ptr<TF_eDoc> f;
@@ -182,12 +196,49 @@ TEST_F(CupomTest, LocalPrintFetchesTheServersPdfAfterTheSend) {
   EXPECT_EQ(Coluna(104, "situacao"), "A");
 }
 
+// A point of sale's server setting of blanks is as missing: each one's message in order, and a
+// client left without an address.
+TEST_F(CupomTest, BlankServerSettingsRefuseTheSetUp) {
+  struct Caso {
+    const char* coluna;
+    const char* mensagem;
+  } casos[] = {{"edoc_host", "Atenção! Host não configurado!"},       {"edoc_porta", "Atenção! Porta não configurada!"},
+               {"edoc_grupo", "Atenção! Grupo não configurado!"},     {"edoc_usuario", "Atenção! Usuario não configurado!"},
+               {"edoc_senha", "Atenção! Senha não configurada!"},     {"edoc_delimitador", "Atenção! Delimitador não configurado!"}};
+  Parametros(101);
+  ASSERT_TRUE(f->Cliente().Configurado());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.coluna);
+    const std::string antes = Scalar(std::string("select ") + c.coluna + " from tavro_pdv.parametros where codigo_empresa = " +
+                                     std::to_string(empresa))
+                                  .asText();
+    const std::string onde = " where codigo_empresa = " + std::to_string(empresa);
+    Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = '   '" + onde);
+    try {
+      Parametros(101);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.mensagem));
+    }
+    EXPECT_FALSE(f->Cliente().Configurado());
+    EXPECT_TRUE(f->Cliente().ServerURL().isEmpty());
+    Exec(std::string("update tavro_pdv.parametros set ") + c.coluna + " = '" + antes + "'" + onde);
+  }
+  Parametros(101);
+  EXPECT_TRUE(f->Cliente().Configurado());
+}
+
 // The coupon as NF-e: the NF-e paths, the NF-e lot sequence, the NF-e kind in the text.
 TEST_F(CupomTest, SendsTheCouponAsNFe) {
   // A server kept in the company's zone: its stored times are the state's wall times as written.
   tavrotest::ZonaHost zona("America/Campo_Grande");
   Parametros(102);
   ASSERT_TRUE(f->EnviarNFCe(Cupom(102), fita.get(), Forma(1, "Normal"), TeNFE));
+  // The empty opening line is the NFC-e's: the NF-e's tape starts with the separator.
+  ASSERT_GE(fita->Lines()->Count(), 3);
+  EXPECT_EQ(Fita().mid(0, 3), QStringList({QStringLiteral("   ----------------------------------------"),
+                                           QStringLiteral("   Início do Envio da NFe a SEFAZ"), QStringLiteral("    ")}))
+      << Fita().join(u'\n').toStdString();
   EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfce/envia").empty());
   const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfe/envia");
   ASSERT_EQ(envios.size(), 1u);
@@ -232,7 +283,8 @@ TEST_F(CupomTest, FailuresEndInTheRedLineAndLeaveTheCouponWhole) {
   EXPECT_TRUE(f->EnviarNFCe(Cupom(101), fita.get(), Forma(1, "Normal"), teNFCE));
   EXPECT_EQ(Coluna(101, "situacao"), "A");
 
-  // The server down: the red line, the coupon back in typing with nothing of an answer.
+  // The server down before anything was posted: the red line, the coupon still in typing with
+  // nothing of an answer.
   fita->Lines()->Clear();
   Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(tavrotest::PortaFechada()) + "'");
   Parametros(103);
@@ -256,6 +308,55 @@ TEST_F(CupomTest, FailuresEndInTheRedLineAndLeaveTheCouponWhole) {
   // The refusal's three lines, the first in red.
   EXPECT_EQ(Cor(QStringLiteral("      Atenção! Operação não permitida!")), clRed)
       << Fita().join(u'\n').toStdString();
+}
+
+// A post that fails leaves the coupon in processing, whether the server never got it or kept it
+// and lost the answer; the re-send asks the server first: the kept one is authorised without a
+// second post, the unknown one goes back to typing and is posted once.
+TEST_F(CupomTest, AFailedPostLeavesTheCouponInProcessingForTheResend) {
+  struct Caso {
+    const char* nome;
+    bool guardado;  // the server kept the lot and dropped the answer; else it never got it
+    int numero;
+    TTipoEnvioNFCe tipo;
+    const char* envia;
+  } casos[] = {{"lost, NFC-e", false, 101, teNFCE, "/ManagerAPIWeb/nfce/envia"},
+               {"kept, NFC-e", true, 101, teNFCE, "/ManagerAPIWeb/nfce/envia"},
+               {"lost, NF-e", false, 102, TeNFE, "/ManagerAPIWeb/nfe/envia"},
+               {"kept, NF-e", true, 102, TeNFE, "/ManagerAPIWeb/nfe/envia"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    servidor.Esquecer();
+    servidor.Livro(true);
+    Numeracao("0");
+    Exec("update tavro_pdv.cupom set situacao = 'D', txt2 = null where numero_cupom = " + std::to_string(c.numero));
+    fita->Lines()->Clear();
+    tavrotest::RespostaFalsa caida;
+    caida.derrubar = true;  // the connection drops before the server takes the lot
+    if (c.guardado) servidor.EnviosSemResposta(true);
+    else servidor.Responder("POST", c.envia, caida);
+    Parametros(c.numero);
+    EXPECT_FALSE(f->EnviarNFCe(Cupom(c.numero), fita.get(), Forma(1, "Normal"), c.tipo));
+    EXPECT_EQ(Coluna(c.numero, "situacao"), "P");
+    EXPECT_NE(Coluna(c.numero, "txt2"), "<null>");
+    bool vermelha = false;
+    for (int i = 0; i < fita->Lines()->Count(); ++i) vermelha |= fita->LineColor(i) == clRed;
+    EXPECT_TRUE(vermelha) << Fita().join(u'\n').toStdString();
+    ASSERT_EQ(Pedidos("POST", c.envia).size(), 1u);
+
+    // The server answers again: its record decides.
+    servidor.EnviosSemResposta(false);
+    if (!c.guardado) {
+      servidor.Esquecer();
+      servidor.Livro(true);
+      Numeracao("0");
+    }
+    Parametros(c.numero);
+    EXPECT_TRUE(f->ReenviarNFCe(Cupom(c.numero), fita.get(), Forma(1, "Normal"), QStringLiteral("CAIXA"), c.tipo, 0))
+        << Fita().join(u'\n').toStdString();
+    EXPECT_EQ(Coluna(c.numero, "situacao"), "A");
+    EXPECT_EQ(Pedidos("POST", c.envia).size(), 1u);  // the kept one never posted again
+  }
 }
 
 // Consultation writes nothing; resolve posts only for the resolvable states; a failing resolve
@@ -330,11 +431,13 @@ TEST_F(CupomTest, Cancellation) {
   f->CancelarNFCe(Cupom(106), QString::fromStdString(Chave(106)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
   EXPECT_EQ(Coluna(106, "situacao"), "A");
   EXPECT_EQ(Coluna(106, "cancelamento_user"), "<null>");
+  EXPECT_EQ(NoPdv(106, "situacao"), "A");
 
   // Confirmed: C with the protocol, motive and user, committed.
   servidor.RecusarCancelamento(Chave(106), "");
   f->CancelarNFCe(Cupom(106), QString::fromStdString(Chave(106)), justificativa, fita.get(), QStringLiteral("CAIXA"), teNFCE);
   EXPECT_EQ(Coluna(106, "situacao"), "C");
+  EXPECT_EQ(NoPdv(106, "situacao"), "C");
   EXPECT_EQ(Coluna(106, "cancelamento_protocolo"), servidor.Documentos().at(Chave(106)).protocoloCancelamento);
   EXPECT_EQ(QString::fromStdString(Coluna(106, "cancelamento_motivo")), justificativa);
   EXPECT_EQ(Coluna(106, "cancelamento_user"), "CAIXA");
@@ -353,9 +456,10 @@ TEST_F(CupomTest, VoidingEmailPrintsXmlAndStatus) {
   Parametros(106);
   const std::string chave = Chave(106);
   servidor.Conhecer(chave);
-  // Voiding: the accepted answer is not an error; a rejection is when shown.
+  // Voiding: the accepted answer comes back to a caller that does not show it; one that does gets
+  // it as an error with the server's text, as a rejection.
   const TRetornoManager v = f->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("210"),
-                                              QStringLiteral("Falha do PDV & reinício"), true, teNFCE);
+                                              QStringLiteral("Falha do PDV & reinício"), false, teNFCE);
   EXPECT_EQ(v.codigoRetorno, QStringLiteral("102"));
   const auto inut = Pedidos("POST", "/ManagerAPIWeb/nfce/inutiliza");
   ASSERT_EQ(inut.size(), 1u);
@@ -363,6 +467,17 @@ TEST_F(CupomTest, VoidingEmailPrintsXmlAndStatus) {
   EXPECT_EQ(campos["Justificativa"], "Falha do PDV & reinício");
   EXPECT_EQ(campos["NFIni"], "200");
   EXPECT_EQ(campos["Ano"].size(), 2u);
+  servidor.Responder("POST", "/ManagerAPIWeb/nfce/inutiliza", {"135888|102|Inutilizacao homologada"});
+  const TRetornoManager aceita = f->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("210"),
+                                                   QStringLiteral("motivo"), false, teNFCE);
+  EXPECT_EQ(aceita.protocolo, QStringLiteral("135888"));
+  EXPECT_EQ(aceita.codigoRetorno, QStringLiteral("102"));
+  try {
+    f->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("200"), QStringLiteral("210"), QStringLiteral("motivo"), true, teNFCE);
+    ADD_FAILURE() << "an accepted voiding shown raises";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Inutilizacao homologada"));
+  }
   servidor.Responder("POST", "/ManagerAPIWeb/nfce/inutiliza", {"0|241|Rejeição: Um número da faixa já foi utilizado"});
   EXPECT_THROW(f->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("teste de motivo"),
                                  true, teNFCE),

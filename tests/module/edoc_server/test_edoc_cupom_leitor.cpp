@@ -125,7 +125,8 @@ TEST(CupomLeitor, CancellationVoidingAndXml) {
   struct Caso {
     const char* resposta;
     const char* erro;  // nullptr: accepted
-  } casos[] = {{"135888|102|Inutilizacao homologada", nullptr},
+  } casos[] = {{"135888|102|Inutilizacao homologada", "Inutilizacao homologada"},
+               {"135888|1020|Inutilizacao homologada", nullptr},
                {"0|241|Rejeicao: numero ja utilizado", "Rejeicao: numero ja utilizado"},
                {"0|241|Rejeição: faixa inválida", "Rejeição: faixa inválida"},
                {"0|241|REJEIÇÃO: faixa inválida", "REJEIÇÃO: faixa inválida"},

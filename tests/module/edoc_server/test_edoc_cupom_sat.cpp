@@ -2,6 +2,7 @@
 // point-of-sale program does it (its settings, then the coupon id and the operator's tape), over
 // the demo's SAT terminals against the scripted fiscal-manager service and document server.
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "support/FakeSat.h"
+#include "support/SegundaConexao.h"
 
 namespace {
 
@@ -31,12 +33,15 @@ class CupomSATTest : public entrytest::ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     empresa = int(Scalar("select min(codigo_empresa) from tavro_nfe.parametros where mensageiro = 'M'").asInt());
     Exec("update tavro_pdv.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "'");
     Exec("update tavro_pdv.pdv set sat_porta = " + std::to_string(peer.Porta()) + " where sat_ip is not null");
+    // The point of sale's session apart from the module's, on the same database, as at the host.
+    pdv = tavrotest::SegundaConexao(db, pasta.filePath(QStringLiteral("cupom_sat.db")).toStdString());
+    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
+    pdv->execute("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
     Sync();
-    DBSyncPontoVenda(db.get());
+    DBSyncPontoVenda(pdv.get());
     ui::SetBoxService(&ui.script());
     servidor.Livro(true);
     for (const char* alvo : {"/ManagerAPIWeb/nfce/modo?GetConfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
@@ -61,6 +66,11 @@ class CupomSATTest : public entrytest::ModuleTest {
     const sqlengine::Value v = Scalar(std::string("select ") + coluna + " from tavro_pdv.cupom where id_cupom = " +
                                       std::to_string(qint64(Id(numero))));
     return v.isNull() ? std::string("<null>") : v.asText();
+  }
+  // The coupon's state as the point of sale's session reads it.
+  std::string NoPdv(int numero) {
+    auto c = pdv->query("select situacao from tavro_pdv.cupom where id_cupom = " + std::to_string(qint64(Id(numero))));
+    return c->next() ? c->value(0).asText() : std::string("<sem linha>");
   }
   // The point-of-sale program's settings for the coupon's terminal.
   void Parametros(int numero) {
@@ -106,6 +116,8 @@ class CupomSATTest : public entrytest::ModuleTest {
   }
 
   int empresa = 0;
+  QTemporaryDir pasta;
+  std::shared_ptr<sqlengine::Connection> pdv;  // the point of sale's
   FakeEdocServer servidor;  // the document server
   FakeEdocServer peer;      // the point of sale's fiscal-manager service
   tavrotest::ServicoSAT servico{peer};
@@ -171,6 +183,33 @@ TEST_F(CupomSATTest, SendsTheCouponThroughTheSatAndPrintsOnTheServicesPrinter) {
   EXPECT_EQ(Pedidos(peer, "POST", "/ManagerAPIWeb/nfce/envia").size(), 1u);
   EXPECT_EQ(Coluna(6901, "data_autorizacao") + Coluna(6901, "situacao"), antes);
   EXPECT_TRUE(Fita().contains(QStringLiteral("   Atualização realizada!")));
+}
+
+// The company's NFC-e environment decides the CF-e's identities: homologation's fixed ones only
+// when it is 2; a company that never set it issues with its own, as its NFC-e does.
+TEST_F(CupomSATTest, TheEnvironmentSetByTheCompanyChoosesTheIdentities) {
+  Parametros(6901);
+  struct Caso {
+    const char* ambiente;
+    const char* cnpjB11;
+    const char* cnpjC02;
+    const char* ieC12;
+  } casos[] = {{"1", "11222333000181", "25622279000176", "713815933"},
+               {"2", "22222222222222", "11111111111111", "111111111111"},
+               {"null", "11222333000181", "25622279000176", "713815933"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.ambiente);
+    Exec(std::string("update tavro_pdv.parametros set identificacao_ambiente_nfce = ") + c.ambiente +
+         " where codigo_empresa = (select codigo_empresa from tavro_pdv.cupom where id_cupom = 69001)");
+    Exec("update tavro_pdv.cupom set situacao = 'D' where id_cupom = 69001");
+    f->EnviarCFeSAT(Id(6901), fita.get(), Normal(), TeCFE);
+    const auto envios = Pedidos(peer, "POST", "/ManagerAPIWeb/nfce/envia");
+    ASSERT_FALSE(envios.empty());
+    const QStringList linhas = QString::fromStdString(Decodificado(envios.back().corpo)).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ_B11=") + QLatin1String(c.cnpjB11))) << Decodificado(envios.back().corpo);
+    EXPECT_TRUE(linhas.contains(QStringLiteral("CNPJ_C02=") + QLatin1String(c.cnpjC02)));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("IE_C12=") + QLatin1String(c.ieC12)));
+  }
 }
 
 // A terminal printing locally: the PDF the service serves at its own address is fetched under
@@ -316,12 +355,14 @@ TEST_F(CupomSATTest, Cancellation) {
   const std::string chave = Coluna(6905, "chave_acesso");
   f->CancelarCFe(Id(6905), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
   EXPECT_EQ(Coluna(6905, "situacao") + Coluna(6905, "cancelamento_user"), "A<null>");
+  EXPECT_EQ(NoPdv(6905), "A");
   EXPECT_EQ(CorCom(QStringLiteral("07007: Cupom não encontrado ou já cancelado")), clRed) << Escapada();
 
   // 07000: C with the motive and user, committed, the green line.
   servico.Conhecer("69005", chave);
   f->CancelarCFe(Id(6905), QString::fromStdString(chave), justificativa, fita.get(), QStringLiteral("CAIXA"), TeCFE);
   EXPECT_EQ(Coluna(6905, "situacao"), "C");
+  EXPECT_EQ(NoPdv(6905), "C");
   EXPECT_EQ(QString::fromStdString(Coluna(6905, "cancelamento_motivo")), justificativa);
   EXPECT_EQ(Coluna(6905, "cancelamento_user"), "CAIXA");
   EXPECT_NE(Coluna(6905, "cancelamento_data"), "<null>");

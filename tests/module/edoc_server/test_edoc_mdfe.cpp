@@ -78,6 +78,15 @@ TEST_F(MDFeTest, OpensOnTheManifestsOfKey16) {
     EXPECT_EQ(f.Q_MDFe->FieldByName("SEL")->AsInteger(), 0);
     ui::testing::click(*f.b_SelecionarTodos);
     EXPECT_EQ(f.selecionarMDFe()->RecordCount(), 8);
+    // The print group: the label over "Preview", "Imprime" to its right, both whole before
+    // "Exporta XML".
+    EXPECT_EQ(f.lblImpressao->Caption(), "DAMDFE");
+    EXPECT_TRUE(f.btnPreview->Visible());
+    EXPECT_EQ(f.lblImpressao->Left(), f.btnPreview->Left());
+    EXPECT_LT(f.lblImpressao->Top() + f.lblImpressao->Height(), f.btnPreview->Top() + 1);
+    EXPECT_GE(f.btnImprime->Left(), f.btnPreview->Left() + f.btnPreview->Width());
+    EXPECT_EQ(f.btnImprime->Top(), f.btnPreview->Top());
+    EXPECT_LE(f.btnImprime->Left() + f.btnImprime->Width(), f.btnExporta->Left());
     EXPECT_FALSE(ui::testing::picture(f, "edoc_mdfe_pagina").isNull());
   });
   Chave16({});
@@ -218,10 +227,6 @@ TEST_F(MDFeTest, RefusalsAndTheModeOnTheRows) {
          "Atenção! Não foi possível transmitir MDFe: Documento 604\rPossui nota(s) em que a situação não está Autorizada, "
          "Cancelada ou Contingência.",
          true},
-        {"a manifest without gross weight",
-         {601, 603},
-         [&] { Exec("update tavro_fis.mdfe set total_peso_bruto_carga = null where id_mdfe = " + std::to_string(ids[603])); },
-         "Atenção! Informe o peso bruto da carga do(s) MDFe(s) 603 para prosseguir! ", false},
     };
     for (const Caso& c : casos) {
       SCOPED_TRACE(c.nome);
@@ -282,6 +287,84 @@ TEST_F(MDFeTest, APurchaseNumberNotOfDigitsPostsNothingAndLeavesTheLotInTyping) 
   EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").empty());
   EXPECT_EQ(Coluna(601, "situacao_mdfe"), "D");
   EXPECT_EQ(Coluna(603, "situacao_mdfe"), "D");
+}
+
+// A manifest never weighed goes in the same lot as the one ticked with it, at the least weight
+// the layout takes; a selection failing two checks shows both warnings and posts nothing.
+TEST_F(MDFeTest, AManifestWithoutWeightGoesWithTheOthers) {
+  Chave16({601, 602, 603, 604, 605, 606, 607, 608, 609, 610});
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {603, 610});
+    ui::testing::click(*f.btnEnvia);
+    const auto envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+    ASSERT_EQ(envios.size(), 1u) << Log(f).join("\n").toStdString();
+    std::string arquivo;
+    for (const auto& [k, v] : envios[0].campos)
+      if (k == "arquivo") arquivo = v;
+    const QString lote = QString::fromStdString(arquivo);
+    EXPECT_EQ(lote.count(QStringLiteral("\r\nid_3=MDFe")), 2) << arquivo;
+    EXPECT_TRUE(lote.contains(QStringLiteral("\r\nqCarga_75=0.0001\r\n"))) << arquivo;
+    EXPECT_TRUE(lote.contains(QStringLiteral("\r\nqCarga_75=1002.0000\r\n"))) << arquivo;
+    EXPECT_LE(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size(), 1u);
+    for (int n : {603, 610}) {
+      int consultas = 0;
+      for (const auto& p : Pedidos("GET", "/ManagerAPIWeb/mdfe/consulta"))
+        consultas += p.consulta == "Campos=" + kCamposLote + "&Filtro=chave=" + Chave(n);
+      EXPECT_EQ(consultas, 1) << n;
+      EXPECT_EQ(Coluna(n, "situacao_mdfe"), "A") << n;
+    }
+
+    // 606 is in processing and the mode is contingency without a motive: both warnings, in order.
+    f.comboModo->SetItemIndex(1);
+    f.ComboBoxMotivoContingencia->SetItemIndex(-1);
+    Marcar(f, {606});
+    ui.expectBox(QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
+                                "tenha MDFe em Processamento."),
+                 mrOk);
+    ui.expectBox(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), mrOk);
+    ui::testing::click(*f.btnEnvia);
+    EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), 1u);
+    EXPECT_EQ(Coluna(606, "situacao_mdfe"), "P");
+    f.comboModo->SetItemIndex(0);
+  });
+}
+
+// The technical-note gates of a lot read one environment: with the status caption empty the
+// server's status is asked once for the whole send, with it filled never.
+TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
+  // The demo's notes are in force in homologation only: the vehicle combination of 2021.001
+  // shows which environment gated the lot.
+  struct Caso {
+    const char* nome;
+    const char* legenda;
+    bool responde;
+    size_t pedidos;
+    bool homologacao;
+  } casos[] = {{"caption empty", "", true, 1, true},
+               {"caption filled", "Homologação", true, 0, true},
+               {"caption empty, server not answering: production", "", false, 1, false}};
+  Pagina([&](TF_eDoc& f) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      tavrotest::RespostaFalsa status{kStatus};
+      if (!c.responde) status = tavrotest::RespostaFalsa{"falha interna", 500};
+      servidor.Responder("GET", "/ManagerAPIWeb/mdfe/status", status);
+      for (int n : {601, 602}) Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[n]));
+      Marcar(f, {601, 602});
+      f.btnAtualizaStatus->SetEnabled(false);  // as during a send: the status button is off
+      f.lblAmbiente->SetCaption(QString::fromUtf8(c.legenda));
+      const size_t antes = Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size();
+      const size_t envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size();
+      ui::testing::click(*f.btnEnvia);
+      EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), envios + 1) << Log(f).join("\n").toStdString();
+      EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/mdfe/status").size() - antes, c.pedidos);
+      std::string arquivo;
+      const auto postados = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+      for (const auto& [k, v] : postados.back().campos)
+        if (k == "arquivo") arquivo = v;
+      EXPECT_EQ(arquivo.find("CATEGCOMBVEIC_RODO_213=") != std::string::npos, c.homologacao);
+    }
+  });
 }
 
 // "Resolve" on a manifest in processing, by what the consultation by key reads.

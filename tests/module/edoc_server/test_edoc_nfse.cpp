@@ -73,6 +73,11 @@ QString LinhasNfse(const TStringList& l) {
   return t;
 }
 
+// The slip step's own warning for titles with neither account nor charge kind, as the demo's are.
+const QString kBoletoNaoHomologado = QStringLiteral(
+    "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000  e versão do sistema  "
+    "1.0 e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!");
+
 class NFSeTest : public entrytest::ModuleTest {
  protected:
   void SetUp() override {
@@ -297,6 +302,64 @@ TEST_F(NFSeTest, BuildsTheRpsOfBothLayouts) {
   CriarGerenciadorEdoc(0, birigui)->gerenciarNFSe(77);
 }
 
+// The printer line goes only for a ticked preference naming one of the company's printers other
+// than the first; the Birigui company lists none.
+TEST_F(NFSeTest, ThePrinterLineNamesOnlyAListedPrinterOtherThanTheFirst) {
+  struct Caso {
+    const char* nome;
+    int utiliza;
+    const char* impressora;
+    bool linha;
+  } casos[] = {{"the third of the list", 1, "Faturamento", true},
+               {"the first of the list", 1, "Expedição", false},
+               {"a printer not listed", 1, "Laser do RH", false},
+               {"the box unticked", 0, "Faturamento", false}};
+  Pagina({6701}, [&](TF_eDoc& f) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.nome);
+      Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = " + std::to_string(c.utiliza) + ", impressora = '" +
+           c.impressora + "'");
+      const QString rps = RPS(f, 6701);
+      EXPECT_EQ(rps.contains(QStringLiteral("\nIMPRESSORA=Faturamento\n")), c.linha) << rps.toStdString();
+      EXPECT_EQ(rps.contains(QStringLiteral("IMPRESSORA=")), c.linha);
+    }
+  });
+  Exec("update tavro.usuario_preferencias set utiliza_impressao_edoc = 1, impressora = 'Faturamento'");
+  Chave(77, {6711});
+  ModalScript::push("F_eDoc", [&](TForm& t) {
+    EXPECT_FALSE(RPS(static_cast<TF_eDoc&>(t), 6711).contains(QStringLiteral("IMPRESSORA=")));
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, birigui)->gerenciarNFSe(77);
+}
+
+// The taker's name is the one the invoice was issued to; the entity's current name only when
+// the invoice holds none.
+TEST_F(NFSeTest, TheTakersNameIsTheOneTheInvoiceWasIssuedTo) {
+  struct Caso {
+    const char* nome;
+    int numero;
+    const char* nomeDest;  // nullptr: null
+    std::vector<const char*> linhas;
+  } casos[] = {
+      {"standard, renamed since", 6701, "Clínica Pantanal Antiga ME", {"RazaoSocialTomador=Clínica Pantanal Antiga ME"}},
+      {"standard, none on the invoice", 6701, nullptr, {"RazaoSocialTomador=Clínica Veterinária Pantanal Ltda"}},
+      {"Birigui, renamed since", 6711, "Clínica Pantanal Antiga ME",
+       {"RazaoTomador=Clínica Pantanal Antiga ME", "NomeFantasiaTomador=Clínica Pantanal Antiga ME"}},
+      {"Birigui, none on the invoice", 6711, nullptr,
+       {"RazaoTomador=Clínica Veterinária Pantanal Ltda", "NomeFantasiaTomador=Clínica Veterinária Pantanal Ltda"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set nome_dest = " +
+         (c.nomeDest ? "'" + std::string(c.nomeDest) + "'" : std::string("null")) + " where id_nota_fiscal = " + Id(c.numero));
+    Pagina({c.numero}, [&](TF_eDoc& f) {
+      const QStringList rps = RPS(f, c.numero).split(u'\n');
+      for (const char* l : c.linhas) EXPECT_TRUE(rps.contains(QString::fromUtf8(l))) << l << "\n" << rps.join(u'\n').toStdString();
+    }, c.numero == 6711 ? birigui : 1);
+  }
+}
+
 // The reader: each field in its place, the situation words, REGISTRADA and PENDENTE in D, an
 // empty motive taking the state's text, the integration id as the document, a non-numeric one and
 // a short line refused with `r` untouched.
@@ -357,9 +420,21 @@ TEST(NFSeLeitor, ReadsTheConsultationLine) {
 
 // "Envia" on two, as a user: both in P with number, series and key refreshed in the grid, the
 // POST's arquivo the lot with both golden RPS, each handle line opening the key dialog with its
-// own RPS, the resolve with the company's city and the handle, the consultation by handle and
-// A applied, the result lines green, and the bank slips run for the authorised ones.
-TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
+// own RPS, the resolve with the server's town and the handle, the consultation by handle and
+// A applied, the result lines green; then the slips: generated for titles on an approved
+// account, the slip step's warning (and no red line, no slip) for the titles as the demo ships
+// them.
+struct EnvioNFSe {
+  const char* nome;
+  bool homologados;
+};
+void PrintTo(const EnvioNFSe& e, std::ostream* os) { *os << e.nome; }
+class NFSeEnvioTest : public NFSeTest, public ::testing::WithParamInterface<EnvioNFSe> {};
+INSTANTIATE_TEST_SUITE_P(Titulos, NFSeEnvioTest,
+                         ::testing::Values(EnvioNFSe{"approved account", true}, EnvioNFSe{"as the demo ships them", false}));
+
+TEST_P(NFSeEnvioTest, SendsTheTickedRpsAndAppliesTheAnswers) {
+  const EnvioNFSe& caso = GetParam();
   std::vector<std::pair<QString, QString>> dialogos;
   Pagina({6701, 6702, 6703, 6705}, [&](TF_eDoc& f) {
     Chaves(&dialogos, {"ABCD-XYZW", ""});
@@ -367,11 +442,13 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     Marcar(f, {6701, 6702});
     // A key written at the database shows in the grid after the send.
     Exec("update tavro_nfe.nota_fiscal set chave_acesso = 'CHV6702' where id_nota_fiscal = " + Id(6702));
-    // The titles on a homologated account, so that their slips are generated.
-    Exec("update tavro_fin.titulo_receber t set (sequencial_conta_corrente, id_especie_cobranca) = "
-         "(select h.sequencial_conta_corrente, h.id_especie_cobranca from tavro_fin.homologacao_boleto h "
-         "  where h.homologado = 1 and h.sequencial_conta_corrente = 103 and rownum = 1) "
-         "where t.numero_titulo like '670%'");
+    if (caso.homologados)
+      Exec("update tavro_fin.titulo_receber t set (sequencial_conta_corrente, id_especie_cobranca) = "
+           "(select h.sequencial_conta_corrente, h.id_especie_cobranca from tavro_fin.homologacao_boleto h "
+           "  where h.homologado = 1 and h.sequencial_conta_corrente = 103 and rownum = 1) "
+           "where t.numero_titulo like '670%'");
+    else
+      ui.expectBox(kBoletoNaoHomologado, mrOk);
     ui::testing::click(*f.btnEnvia);
     const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfse/envia");
     ASSERT_EQ(envios.size(), 1u) << Log(f).join("\n").toStdString();
@@ -381,11 +458,6 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
                        "\n" + GoldenNfse("nfse_6701.rps") + GoldenNfse("nfse_6702.rps");
     lote.replace("\r\n", "\n");
     EXPECT_EQ(lote + "\n", esperado);
-    if (lote + "\n" != esperado) {
-      QFile a("/tmp/lote67.txt"), b("/tmp/esperado67.txt");
-      if (a.open(QIODevice::WriteOnly)) a.write((lote + "\n").toUtf8());
-      if (b.open(QIODevice::WriteOnly)) b.write(esperado.toUtf8());
-    }
     ASSERT_EQ(dialogos.size(), 2u);
     EXPECT_EQ(dialogos[0].first, "6701");
     EXPECT_EQ(dialogos[1].first, "6702");
@@ -393,8 +465,7 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     const auto resolves = Pedidos("POST", "/ManagerAPIWeb/nfse/resolve");
     ASSERT_EQ(resolves.size(), 2u);
     const auto notas = livro.Notas();
-    EXPECT_EQ(Campo(resolves[0], "NomeCidade"),
-              Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText());
+    EXPECT_EQ(Campo(resolves[0], "NomeCidade"), "BiriguiSP");
     EXPECT_EQ(Campo(resolves[0], "Handle"), notas.at(Id(6701)).handle);
     EXPECT_EQ(Campo(resolves[1], "Handle"), notas.at(Id(6702)).handle);
     const auto consultas = Consultas();
@@ -417,14 +488,73 @@ TEST_F(NFSeTest, SendsTheTickedRpsAndAppliesTheAnswers) {
     EXPECT_EQ(f.Q_NFSe->FieldByName("CHAVE_ACESSO")->AsString(), "CHV6702");
     EXPECT_EQ(f.Q_NFSe->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 6702);
     EXPECT_EQ(f.Q_NFSe->FieldByName("SEL")->AsInteger(), 1);
-    ASSERT_EQ(boletos.size(), 1u);
-    EXPECT_EQ(boletos[0], Id(6701) < Id(6702) ? Id(6701) + "," + Id(6702) : Id(6702) + "," + Id(6701));
-    EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina").isNull());
+    if (caso.homologados) {
+      ASSERT_EQ(boletos.size(), 1u);
+      EXPECT_EQ(boletos[0], Id(6701) < Id(6702) ? Id(6701) + "," + Id(6702) : Id(6702) + "," + Id(6701));
+      EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina").isNull());
+    } else {
+      EXPECT_TRUE(boletos.empty());
+      const QStringList log = Log(f);
+      for (int i = 0; i < log.size(); ++i)
+        EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << log[i].toStdString();
+      EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_pagina_sem_boleto").isNull());
+    }
   });
   EXPECT_EQ(dialogos[0].second, "ABCD-XYZW");
   auto c = componente->query("select situacao, nnota from tspdnfse where nrps = '6701'");
   ASSERT_TRUE(c->next());
   EXPECT_EQ(c->value(0).asText(), "ENVIADA");
+}
+
+// Resolve and discard name the server's fixed towns whatever the company's city: the exact
+// bodies after a send and after a PENDENTE answer, for company 1 and the Birigui company.
+TEST_F(NFSeTest, ResolveAndDiscardNameTheServersTowns) {
+  struct Caso {
+    const char* nome;
+    bool birigui;
+    int numero;
+    bool pendente;
+  } casos[] = {{"company 1, resolve", false, 6701, false},
+               {"company 1, discard", false, 6701, true},
+               {"Birigui, resolve", true, 6711, false},
+               {"Birigui, discard", true, 6711, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal = " + Id(c.numero));
+    const int antes = int(Pedidos("POST", "/ManagerAPIWeb/nfse/resolve").size());
+    const int descartesAntes = int(Pedidos("POST", "/ManagerAPIWeb/nfse/descarta").size());
+    if (c.pendente) livro.Situacao(Id(c.numero), "PENDENTE", "Aguardando a prefeitura");
+    std::vector<std::pair<QString, QString>> dialogos;
+    Chave(77, {c.numero});
+    QStringList log;
+    ModalScript::push("F_eDoc", [&](TForm& t) {
+      TF_eDoc& f = static_cast<TF_eDoc&>(t);
+      Chaves(&dialogos, {""});
+      // The demo's titles have neither account nor charge kind: the slip step warns and stops.
+      if (!c.pendente) ui.expectBox(kBoletoNaoHomologado, mrOk);
+      Marcar(f, {c.numero});
+      ui::testing::click(*f.btnEnvia);
+      log = Log(f);
+      if (c.birigui && !c.pendente) EXPECT_FALSE(ui::testing::picture(f, "edoc_nfse_birigui_envio").isNull());
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, c.birigui ? birigui : 1)->gerenciarNFSe(77);
+    const std::string handle = livro.Notas().at(Id(c.numero)).handle;
+    const auto resolves = Pedidos("POST", "/ManagerAPIWeb/nfse/resolve");
+    ASSERT_EQ(int(resolves.size()), antes + 1);
+    EXPECT_EQ(resolves.back().corpo, "NomeCidade=BiriguiSP&Handle=" + handle);
+    const auto descartes = Pedidos("POST", "/ManagerAPIWeb/nfse/descarta");
+    if (c.pendente) {
+      ASSERT_EQ(int(descartes.size()), descartesAntes + 1);
+      EXPECT_EQ(descartes.back().corpo,
+                "NomeCidade=Birigui&handle=" + QUrl::toPercentEncoding(QString::fromStdString(handle)).toStdString());
+      EXPECT_EQ(Situacao(c.numero), "D");
+    } else {
+      EXPECT_EQ(int(descartes.size()), descartesAntes);
+      EXPECT_EQ(Situacao(c.numero), "A");
+    }
+    EXPECT_FALSE(log.join(u'\n').contains(QStringLiteral("is not a valid floating point value"))) << log.join(u'\n').toStdString();
+  }
 }
 
 // The other answer lines of a send: "EspdManNFSeJaExiste" consulted by CNPJ, RPS 12 and series
@@ -441,7 +571,7 @@ TEST_F(NFSeTest, OtherAnswerLinesOfTheSend) {
     const auto descartes = Pedidos("POST", "/ManagerAPIWeb/nfse/descarta");
     ASSERT_EQ(descartes.size(), 1u);
     EXPECT_EQ(Campo(descartes[0], "handle"), livro.Notas().at(Id(6702)).handle);
-    EXPECT_EQ(Campo(descartes[0], "NomeCidade"), Scalar("select cidade from tavro_fis.empresa where codigo_empresa = 1").asText());
+    EXPECT_EQ(Campo(descartes[0], "NomeCidade"), "Birigui");
     EXPECT_TRUE(livro.Notas().at(Id(6702)).descartada);
     EXPECT_EQ(Situacao(6702), "D");
     EXPECT_EQ(Cor(f, "NFS-e: 6702 : Código   Aguardando a prefeitura"), clRed);

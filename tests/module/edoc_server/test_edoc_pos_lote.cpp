@@ -234,6 +234,13 @@ TEST_F(PosLoteTest, SlipRunByRemittanceKindReturnsAndApproval) {
        2, 1, "Geração dos Boletos Concluída...", nullptr},
       {"account not approved", "delete from tavro_fin.homologacao_boleto", -1, 0, nullptr,
        "ATENÇÃO: Não está homologada a impressão de boleto para a conta 5566-7, espécie de cobrança 09801"},
+      {"no account and no charge kind",
+       "update tavro_fin.titulo_receber set codigo_banco = null, id_especie_cobranca = null where sequencial_titulo_receber = 9300",
+       -1, 0, nullptr, "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000"},
+      {"an account without a charge kind",
+       "update tavro_fin.titulo_receber set id_especie_cobranca = null where sequencial_titulo_receber = 9300", -1, 0, nullptr,
+       "ATENÇÃO: Não está homologada a impressão de boleto para a conta 5566-7, espécie de cobrança 00000"},
+      {"account and charge kind approved", "", 0, 0, "Geração dos Boletos Concluída...", nullptr},
       {"supplier code passes without approval",
        "delete from tavro_fin.homologacao_boleto;"
        "update tavro_fin.titulo_receber set supplier_codigo_autorizacao = 'SP1' where sequencial_titulo_receber = 9300",
@@ -251,6 +258,8 @@ TEST_F(PosLoteTest, SlipRunByRemittanceKindReturnsAndApproval) {
     for (const auto& c : casos) {
       SCOPED_TRACE(c.caso);
       Exec("update tavro_fin.titulo_receber set linha_digitavel_boleto = null, supplier_codigo_autorizacao = null");
+      Exec("update tavro_fin.titulo_receber set codigo_banco = 901, id_especie_cobranca = 9801 "
+           "where sequencial_titulo_receber between 9300 and 9303");
       Exec("update tavro_ven.pedido set id_especie_cobranca = 9801 where sequencial_pedido = 9100");
       Exec("update tavro_mat.nota_saida set id_especie_cobranca = null");
       Exec("update tavro_nfe.nota_fiscal set origem = null where numero_documento = 8101");

@@ -147,6 +147,11 @@ const Regra kRegras[] = {
     {"substituto mesmo tomador", {"update tavro_fis.cte set tomador_papel = 2 where id_cte = 83101"}, 83105, "indAlteraToma_1412", nullptr},
     {"complemento 3.00 no cabeçalho", {"update tavro_fis.cte set versao_modal = '3.00' where id_cte = 83104"}, 83104, "chCTE_1414", "@chave83101"},
     {"anulação 3.00", {}, 83106, "chCTe_509", "@chave83102"},
+    {"SUFRAMA do destinatário 4.00", {"update tavro_ven.entidade set suframa = '200400029' where id_entidade = (select id_destinatario from tavro_fis.cte where id_cte = 83101)"}, 83101, "isuf_204", "200400029"},
+    {"SUFRAMA do destinatário 3.00", {"update tavro_ven.entidade set suframa = '200400029' where id_entidade = (select id_destinatario from tavro_fis.cte where id_cte = 83101)"}, 83102, "isuf_204", "200400029"},
+    {"SUFRAMA do destinatário no antigo", {"update tavro_ven.entidade set suframa = '200400029' where id_entidade = (select id_destinatario from tavro_fis.cte where id_cte = 83101)"}, 83103, "isuf_204", "200400029"},
+    {"destinatário sem SUFRAMA", {}, 83101, "isuf_204", nullptr},
+    {"SUFRAMA em branco", {"update tavro_ven.entidade set suframa = '   ' where id_entidade = (select id_destinatario from tavro_fis.cte where id_cte = 83101)"}, 83101, "isuf_204", nullptr},
 };
 
 class RegrasCTe : public TX2CTe, public ::testing::WithParamInterface<Regra> {};

@@ -420,7 +420,7 @@ TEST(DemoData, ReachesTheFreightDocuments) {
        "and t.id_cte < 83101",
        "P0,T14"},
       {"closed manifests of the M company", "select count(*) from tavro_fis.mdfe m, tavro_nfe.parametros p "
-       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "20"},
+       "where p.codigo_empresa = m.codigo_empresa and p.mensageiro = 'M' and m.situacao_fechamento = 'F'", "21"},
       {"manifests whose contracting party is written (no CIOT, no toll voucher)",
        "select count(*) from tavro_fis.mdfe_contratante k where not exists (select 1 from tavro_fis.mdfe_ciot i "
        "where i.id_mdfe = k.id_mdfe and i.registro_ciot is not null and i.cnpj is not null) and not exists "
