@@ -65,8 +65,9 @@ void epecNfe(Context& c, int empresa, int numero, const char* origem, int64_t no
 }
 
 // EPEC NF-e of the "M" company made from a sale ('F', 8193), a service invoice ('A', 8194), a
-// customer's return ('DS', 8195, the company's return with lines) and a return of livestock to
-// a supplier ('DE', 8196), each source document of its own but the customer's return.
+// customer's return ('DS', 8195, the company's return with lines), a return of livestock to a
+// supplier ('DE', 8196), each source document of its own, and its cattle invoice with a
+// free-text line ('FE', 8197).
 void epecDeOutrasOrigens(Context& c, int empresa, int numero) {
   const std::string k = std::to_string(empresa);
   const int64_t cliente = scalar(c, "select min(codigo_cliente) from tavro_mat.nota_saida where codigo_empresa = " + k);
@@ -147,6 +148,28 @@ void epecDeOutrasOrigens(Context& c, int empresa, int numero) {
           "e.id_entrada_nota_devolucao = i.id_entrada_nota_devolucao and e.id_nota_devolucao = " + std::to_string(nd) +
               " order by i.id_item_nota_devolucao",
           6400, 6400);
+
+  // The company's cattle invoice with a free-text line too ('FE'): the livestock lines, then
+  // the free-text ones.
+  const int64_t gado = scalar(c, "select max(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
+                                 "n.codigo_empresa = " + k + " and exists (select 1 from tavro_pec.item_especie_nota e "
+                                 "where e.sequencial_nota_entrada = n.sequencial_nota_entrada and e.id_item_especie_nota "
+                                 "is not null) and exists (select 1 from tavro_pec.item_descricao_nota t where "
+                                 "t.sequencial_nota_entrada = n.sequencial_nota_entrada and t.id_item_descricao_nota is not null)");
+  ++numero;
+  if (gado != 0) {
+    const std::string g = std::to_string(gado);
+    auto somas = c.db.query("select total_produtos, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + g);
+    somas->next();
+    epecNfe(c, empresa, numero, "FE", gado, "COMPRA DE GADO", 1101,
+            "select 'BOV-' || nvl(id_especie_gado, 0), 'BOVINO', 'CB', quantidade, valor_unitario, valor_total, 1 grupo, "
+            "id_item_especie_nota chave from tavro_pec.item_especie_nota where sequencial_nota_entrada = " + g +
+                " and id_item_especie_nota is not null union all "
+                "select 'TXT-' || id_item_descricao_nota, descricao, nvl(codigo_unidade_medida, 'UN'), quantidade, "
+                "valor_unitario, valor_total, 2 grupo, id_item_descricao_nota chave from tavro_pec.item_descricao_nota "
+                "where sequencial_nota_entrada = " + g + " and id_item_descricao_nota is not null order by 7, 8",
+            somas->value(0).isNull() ? 0 : somas->value(0).asDouble(), somas->value(1).isNull() ? 0 : somas->value(1).asDouble());
+  }
 }
 }  // namespace
 

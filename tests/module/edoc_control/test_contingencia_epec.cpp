@@ -146,7 +146,8 @@ TEST_F(ContingenciaEpecTest, ARunForACompanyWhoseManagerIsNotOpenSendsNothing) {
 namespace {
 
 // The demo's own EPEC NF-e: the "M" company's made from an incoming invoice, a sale, a service
-// invoice, a customer's return and a return to a supplier, and the components company's one.
+// invoice, a cattle invoice with a free-text line, a customer's return and a return to a
+// supplier, and the components company's one.
 class DemoEpecTest : public EnvioTest {
 protected:
   struct Epec {
@@ -232,12 +233,12 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
   Autoriza(es);
   Ordem([&](TF_eDoc& f) {
     EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(),
-              QStringLiteral("Documentos em Contingência não Autorizados: 5 (Transmitir)"));
+              QStringLiteral("Documentos em Contingência não Autorizados: 6 (Transmitir)"));
     ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
       auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
       // Both companies' EPEC NF-e are listed; only the one of the invoice is left ticked.
-      EXPECT_EQ(d.Q_Nota->RecordCount(), 6);
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 6"));
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 7);
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 7"));
       Png(tela, "epec-demo-antes");
       ui::testing::click(*d.b_DesmarcarTodos);
       EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(es.id)));
@@ -247,7 +248,7 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
       d.Q_Nota->First();
       ui::testing::click(*d.b_Resolver);
       EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 5"));
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 6"));
       Png(tela, "epec-demo-depois");
       return mrOk;
     });
@@ -258,7 +259,7 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
   EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "60");
   EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota "
                    "where id_nota_fiscal = " + n).asText(), "12|5|60");
-  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 5);
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 6);
 }
 
 // "&Resolver" on the demo's EPEC NF-e of each origin whose source line changed after the NF-e
@@ -269,6 +270,8 @@ TEST_F(DemoEpecTest, ResolverRebuildsEachOriginsNFeWithItsItemsBeforeTheResolve)
     const char* origem;
     const char* linha;  // :nota is the source document
     const char* total;
+    const char* ultima = nullptr;  // a change of the source's last line, of another table
+    const char* ultimoItem = nullptr;
   } casos[] = {
       {"F",
        "update tavro_ven.item_saida_produto set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
@@ -285,6 +288,18 @@ TEST_F(DemoEpecTest, ResolverRebuildsEachOriginsNFeWithItsItemsBeforeTheResolve)
        "sequencial_nota_entrada = :nota)",
        "update tavro_mat.nota_entrada set valor_total = 500, total_produtos = (select sum(valor_total) from "
        "tavro_mat.item_entrada where sequencial_nota_entrada = :nota) where sequencial_nota_entrada = :nota"},
+      // Its first livestock line; the free-text line after it is rebuilt too.
+      {"FE",
+       "update tavro_pec.item_especie_nota set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_especie_nota = (select min(id_item_especie_nota) from tavro_pec.item_especie_nota where "
+       "sequencial_nota_entrada = :nota)",
+       "update tavro_mat.nota_entrada set valor_total = 500, total_produtos = (select sum(valor_total) from "
+       "tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota and id_item_especie_nota is not null) + "
+       "(select sum(valor_total) from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota and "
+       "id_item_descricao_nota is not null) where sequencial_nota_entrada = :nota",
+       "update tavro_pec.item_descricao_nota set quantidade = 2, valor_unitario = 3, valor_total = 6 where "
+       "sequencial_nota_entrada = :nota",
+       "2|3|6"},
       {"DS",
        "update tavro_ven.devolucao_cliente_item set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
        "id_devolucao_cliente_item = (select min(i.id_devolucao_cliente_item) from tavro_ven.devolucao_cliente_item i, "
@@ -308,6 +323,7 @@ TEST_F(DemoEpecTest, ResolverRebuildsEachOriginsNFeWithItsItemsBeforeTheResolve)
       return sql;
     };
     Exec(comNota(c.linha));
+    if (c.ultima) Exec(comNota(c.ultima));
     Exec(comNota(c.total));
     Autoriza(e);
     Resolve({e.id}, [&](TF_eDocContingenciaEPEC& d) {
@@ -315,6 +331,10 @@ TEST_F(DemoEpecTest, ResolverRebuildsEachOriginsNFeWithItsItemsBeforeTheResolve)
     });
     const std::string n = std::to_string(e.id);
     EXPECT_EQ(PrimeiroItem(e.id), "37|11|407");
+    if (c.ultimoItem)
+      EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota where "
+                       "id_nota_fiscal = " + n + " and numero_item = (select max(numero_item) from tavro_nfe.item_nota "
+                       "where id_nota_fiscal = " + n + ")").asText(), c.ultimoItem);
     EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "500");
     EXPECT_EQ(Scalar("select valor_produtos - (select sum(valor_total) from tavro_nfe.item_nota where id_nota_fiscal = " +
                      n + ") from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asDouble(), 0.0);
