@@ -43,8 +43,6 @@ Value dataVigencia(CallContext& ctx) {
 struct FonteItens {
   const char* linhas;  // select chave, nota, quantidade, unitario, total, descricao, id_item_nota
 };
-// A line with no unit price of its own is priced by its total over its quantity.
-#define UNITARIO_DO_TOTAL "case when l.quantidade <> 0 then l.valor_total / l.quantidade end"
 const FonteItens kItemEntrada{
     "select l.sequencial_item_entrada chave, l.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
     "l.valor_total total, null descricao, l.id_item_nota from tavro_mat.item_entrada l"};
@@ -59,11 +57,13 @@ const FonteItens kItemSaida{
     "nvl(l.valor_total, round(l.quantidade * l.valor_unitario, 2)) total, null descricao, null id_item_nota "
     "from tavro_ven.item_saida_produto l"};
 const FonteItens kItemServico{
-    "select l.sequencial_item_nota_servico chave, l.sequencial_nota_saida nota, l.quantidade, " UNITARIO_DO_TOTAL
-    " unitario, l.valor_total total, l.descricao, null id_item_nota from tavro_mat.item_nota_servico l"};
+    // A service line keeps no unit price: its total over its quantity.
+    "select l.sequencial_item_nota_servico chave, l.sequencial_nota_saida nota, l.quantidade, "
+    "case when l.quantidade <> 0 then l.valor_total / l.quantidade end unitario, l.valor_total total, l.descricao, "
+    "null id_item_nota from tavro_mat.item_nota_servico l"};
 const FonteItens kItemDevolucaoCliente{
-    "select l.id_devolucao_cliente_item chave, d.sequencial_nota_entrada nota, l.quantidade, " UNITARIO_DO_TOTAL
-    " unitario, l.valor_total total, null descricao, null id_item_nota "
+    "select l.id_devolucao_cliente_item chave, d.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, null descricao, null id_item_nota "
     "from tavro_ven.devolucao_cliente_item l, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente d "
     "where dn.id_devolucao_cliente_nota = l.id_devolucao_cliente_nota and d.id_devolucao_cliente = dn.id_devolucao_cliente"};
 const FonteItens kItemDevolucaoFornecedor{
@@ -71,7 +71,6 @@ const FonteItens kItemDevolucaoFornecedor{
     "l.valor_total total, null descricao, null id_item_nota "
     "from tavro_pec.item_nota_devolucao l, tavro_mat.entrada_nota_devolucao e, tavro_mat.nota_devolucao d "
     "where e.id_entrada_nota_devolucao = l.id_entrada_nota_devolucao and d.id_nota_devolucao = e.id_nota_devolucao"};
-#undef UNITARIO_DO_TOTAL
 
 // What an origin's NF-e is made from: the header (products and total of the source document,
 // :nota its key; no row when it does not exist, with `ausente` the message) and the item
