@@ -37,30 +37,106 @@ Value dataVigencia(CallContext& ctx) {
   return Value::date(73050.0);  // 31/12/2099
 }
 
-// The origins whose NF-e is made from an incoming invoice of the company itself: goods
-// items ('ES'), livestock lines ('FEA'), free-text lines ('FEM') or both kinds ('FE').
-bool origemDeEntrada(const std::string& origem) {
-  return origem == "ES" || origem == "FE" || origem == "FEA" || origem == "FEM";
+// A source line as the NF-e reads it: its key, the source document's key (the NF-e's
+// `sequencial_nota`), quantity, unit price, total, the text of a free-text line and the NF-e
+// item it points at (only an incoming invoice's lines point at one).
+struct FonteItens {
+  const char* linhas;  // select chave, nota, quantidade, unitario, total, descricao, id_item_nota
+};
+const FonteItens kItemEntrada{
+    "select l.sequencial_item_entrada chave, l.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, null descricao, l.id_item_nota from tavro_mat.item_entrada l"};
+const FonteItens kItemEspecie{
+    "select l.id_item_especie_nota chave, l.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, null descricao, l.id_item_nota from tavro_pec.item_especie_nota l"};
+const FonteItens kItemDescricao{
+    "select l.id_item_descricao_nota chave, l.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, l.descricao, l.id_item_nota from tavro_pec.item_descricao_nota l"};
+const FonteItens kItemSaida{
+    "select l.id_item_saida_produto chave, l.sequencial_nota_saida nota, l.quantidade, l.valor_unitario unitario, "
+    "nvl(l.valor_total, round(l.quantidade * l.valor_unitario, 2)) total, null descricao, null id_item_nota "
+    "from tavro_ven.item_saida_produto l"};
+const FonteItens kItemServico{
+    // A service line keeps no unit price: its total over its quantity.
+    "select l.sequencial_item_nota_servico chave, l.sequencial_nota_saida nota, l.quantidade, "
+    "case when l.quantidade <> 0 then l.valor_total / l.quantidade end unitario, l.valor_total total, l.descricao, "
+    "null id_item_nota from tavro_mat.item_nota_servico l"};
+const FonteItens kItemDevolucaoCliente{
+    "select l.id_devolucao_cliente_item chave, d.sequencial_nota_entrada nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, null descricao, null id_item_nota "
+    "from tavro_ven.devolucao_cliente_item l, tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente d "
+    "where dn.id_devolucao_cliente_nota = l.id_devolucao_cliente_nota and d.id_devolucao_cliente = dn.id_devolucao_cliente"};
+const FonteItens kItemDevolucaoFornecedor{
+    "select l.id_item_nota_devolucao chave, d.sequencial_nota_saida nota, l.quantidade, l.valor_unitario unitario, "
+    "l.valor_total total, null descricao, null id_item_nota "
+    "from tavro_pec.item_nota_devolucao l, tavro_mat.entrada_nota_devolucao e, tavro_mat.nota_devolucao d "
+    "where e.id_entrada_nota_devolucao = l.id_entrada_nota_devolucao and d.id_nota_devolucao = e.id_nota_devolucao"};
+
+// What an origin's NF-e is made from: the header (products and total of the source document,
+// :nota its key; no row when it does not exist, with `ausente` the message) and the item
+// sources, in the order the NF-e lists them.
+struct Origem {
+  const char* codigo;
+  const char* cabecalho;
+  const char* ausente;
+  std::vector<const FonteItens*> itens;
+};
+
+// The products' value of an origin whose document keeps no such sum: its lines' totals.
+std::string somaLinhas(const FonteItens& f) {
+  return std::string("(select nvl(sum(s.total), 0) from (") + f.linhas + ") s where s.nota = :nota)";
 }
 
-[[noreturn]] void origemSemRegeneracao(const std::string& origem) {
+const std::vector<Origem>& origens() {
+  static const std::string entrada =
+      "select total_produtos, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota";
+  static const std::string saidaF = "select " + somaLinhas(kItemSaida) +
+                                    ", valor_total from tavro_mat.nota_saida where sequencial_nota_saida = :nota";
+  static const std::string saidaA = "select " + somaLinhas(kItemServico) +
+                                    ", valor_total from tavro_mat.nota_saida where sequencial_nota_saida = :nota";
+  // A customer's return comes in on an incoming invoice of the company's.
+  static const std::string devolucaoCliente =
+      "select " + somaLinhas(kItemDevolucaoCliente) +
+      ", n.valor_total from tavro_ven.devolucao_cliente d, tavro_mat.nota_entrada n "
+      " where d.sequencial_nota_entrada = :nota and n.sequencial_nota_entrada = d.sequencial_nota_entrada";
+  // A return to a supplier goes out on an exit invoice.
+  static const std::string devolucaoFornecedor =
+      "select " + somaLinhas(kItemDevolucaoFornecedor) +
+      ", s.valor_total from tavro_mat.nota_devolucao d, tavro_mat.nota_saida s "
+      " where d.sequencial_nota_saida = :nota and s.sequencial_nota_saida = d.sequencial_nota_saida";
+  static const std::vector<Origem> o = {
+      {"F", saidaF.c_str(), "Nota de saída", {&kItemSaida}},
+      {"A", saidaA.c_str(), "Nota de saída", {&kItemServico}},
+      {"ES", entrada.c_str(), "Nota de entrada", {&kItemEntrada}},
+      {"FEA", entrada.c_str(), "Nota de entrada", {&kItemEspecie}},
+      {"FEM", entrada.c_str(), "Nota de entrada", {&kItemDescricao}},
+      {"FE", entrada.c_str(), "Nota de entrada", {&kItemEspecie, &kItemDescricao}},
+      {"DS", devolucaoCliente.c_str(), "Devolução do cliente da nota de entrada", {&kItemDevolucaoCliente}},
+      {"DE", devolucaoFornecedor.c_str(), "Devolução ao fornecedor da nota de saída", {&kItemDevolucaoFornecedor}},
+  };
+  return o;
+}
+
+const Origem& origemDe(CallContext& ctx) {
+  const std::string origem = ctx.args.at(1).isNull() ? std::string() : ctx.args.at(1).asText();
+  for (const Origem& o : origens())
+    if (origem == o.codigo) return o;
   throw sqlengine::Error(20121, "A origem " + origem + " não tem regeneração da NF-e.");
 }
 
 // The NF-e header again from its source document: the products' value and the total.
 void gerarNfe(CallContext& ctx) {
-  const std::string origem = ctx.args.at(1).isNull() ? std::string() : ctx.args.at(1).asText();
-  if (!origemDeEntrada(origem)) origemSemRegeneracao(origem);
+  const Origem& origem = origemDe(ctx);
   sqlengine::Binds b;
   b.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
-  auto cur = ctx.connection.query(
-      "select total_produtos, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = :nota", b);
-  if (!cur->next()) throw sqlengine::Error(20120, "Nota de entrada " + ctx.args.at(0).asText() + " não encontrada.");
+  auto cur = ctx.connection.query(origem.cabecalho, b);
+  if (!cur->next())
+    throw sqlengine::Error(20120, std::string(origem.ausente) + " " + ctx.args.at(0).asText() + " não encontrada.");
   sqlengine::Binds u;
   u.set("PRODUTOS", cur->value(0));
   u.set("TOTAL", cur->value(1));
   u.set("NOTA", Value::number(ctx.args.at(0).asDouble()));
-  u.set("ORIGEM", Value::text(origem));
+  u.set("ORIGEM", Value::text(origem.codigo));
   cur.reset();
   ctx.connection.execute(
       "update tavro_nfe.nota_fiscal set valor_produtos = :produtos, valor_total = :total "
@@ -69,37 +145,25 @@ void gerarNfe(CallContext& ctx) {
 }
 
 // One NF-e item again from its source line: quantity, unit price and total (and the text of
-// a free-text line). The item is the one the line points at when it is an item of this
-// NF-e (the line may point at the supplier's NF-e instead), else the NF-e's item in the
-// line's place (the NF-e lists the livestock lines before the free-text ones). For 'FE' the
-// key is looked up among the livestock lines first.
+// a free-text or service line). The item is the one the line points at when it is an item of
+// this NF-e (an incoming invoice's line may point at the supplier's NF-e instead), else the
+// NF-e's item in the line's place: the NF-e lists the lines of each source in key order, one
+// source after the other (for 'FE' the livestock lines before the free-text ones), and the
+// key is looked up in the sources in that order.
 void gerarItemNfe(CallContext& ctx) {
-  const std::string origem = ctx.args.at(1).isNull() ? std::string() : ctx.args.at(1).asText();
-  if (!origemDeEntrada(origem)) origemSemRegeneracao(origem);
-  struct Fonte {
-    const char* tabela;
-    const char* chave;
-    const char* descricao;
-    bool depoisDasEspecies;
-  };
-  std::vector<Fonte> fontes;
-  if (origem == "ES") fontes.push_back({"tavro_mat.item_entrada", "sequencial_item_entrada", "null", false});
-  if (origem == "FEA" || origem == "FE") fontes.push_back({"tavro_pec.item_especie_nota", "id_item_especie_nota", "null", false});
-  if (origem == "FEM" || origem == "FE")
-    fontes.push_back({"tavro_pec.item_descricao_nota", "id_item_descricao_nota", "descricao", origem == "FE"});
+  const Origem& origem = origemDe(ctx);
   sqlengine::Binds b;
   b.set("CHAVE", Value::number(ctx.args.at(0).asDouble()));
-  for (const Fonte& f : fontes) {
-    const std::string t = f.tabela, k = f.chave;
+  std::string antes = "0";  // the lines of the sources before this one
+  for (const FonteItens* f : origem.itens) {
+    const std::string linhas = f->linhas;
     auto cur = ctx.connection.query(
-        "select l.id_item_nota, l.quantidade, l.valor_unitario, l.valor_total, " + std::string(f.descricao) +
-            ", l.sequencial_nota_entrada, (select count(*) from " + t + " o where o.sequencial_nota_entrada = "
-            "l.sequencial_nota_entrada and o." + k + " <= l." + k + ")" +
-            (f.depoisDasEspecies ? " + (select count(*) from tavro_pec.item_especie_nota e where e.sequencial_nota_entrada "
-                                   "= l.sequencial_nota_entrada)"
-                                 : "") +
-            " from " + t + " l where l." + k + " = :chave",
+        "select l.id_item_nota, l.quantidade, l.unitario, l.total, l.descricao, l.nota, "
+        "(select count(*) from (" + linhas + ") o where o.nota = l.nota and o.chave <= l.chave) + " + antes +
+            " from (" + linhas + ") l where l.chave = :chave",
         b);
+    const std::string anterior = "(select count(*) from (" + linhas + ") o where o.nota = l.nota)";
+    antes += " + " + anterior;
     if (!cur->next()) continue;
     sqlengine::Binds u;
     u.set("ITEM", cur->value(0));
@@ -109,7 +173,7 @@ void gerarItemNfe(CallContext& ctx) {
     u.set("DESCRICAO", cur->value(4));
     u.set("NOTA", cur->value(5));
     u.set("POSICAO", cur->value(6));
-    u.set("ORIGEM", Value::text(origem));
+    u.set("ORIGEM", Value::text(origem.codigo));
     cur.reset();
     const int64_t feitos = ctx.connection.execute(
         "update tavro_nfe.item_nota set quantidade = :quantidade, valor_unitario = :unitario, valor_total = :total, "
@@ -121,10 +185,11 @@ void gerarItemNfe(CallContext& ctx) {
         "                          and n.origem = :origem)",
         u);
     if (feitos == 0)
-      throw sqlengine::Error(20122, "O item " + ctx.args.at(0).asText() + " da origem " + origem + " não tem item de NF-e.");
+      throw sqlengine::Error(20122, "O item " + ctx.args.at(0).asText() + " da origem " + origem.codigo +
+                                        " não tem item de NF-e.");
     return;
   }
-  throw sqlengine::Error(20123, "Item " + ctx.args.at(0).asText() + " da origem " + origem + " não encontrado.");
+  throw sqlengine::Error(20123, "Item " + ctx.args.at(0).asText() + " da origem " + origem.codigo + " não encontrado.");
 }
 
 sqlengine::Program nfeProcedure(const char* name, std::vector<const char*> params, void (*body)(CallContext&)) {

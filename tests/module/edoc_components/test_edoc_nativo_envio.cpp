@@ -367,9 +367,10 @@ TEST_F(EnvioNativoTest, EpecDialogsResolverRegeneratesAndTransmitsAtTheAuthority
   EXPECT_NE(xml.find("<nNF>" + numero + "</nNF>"), std::string::npos);
 }
 
-// From company 2's manager, with both demo EPEC NF-e ticked as the list opens (company 1's 8191
-// first): the run goes through this manager with company 2's 8192 only; 8191 stays in P with
-// its red line, and the counter names the one document the manager reached.
+// From company 2's manager, with every demo EPEC NF-e ticked as the list opens (company 1's 8191
+// first, and its 8193-8197 after 8192): the run goes through this manager with company 2's 8192
+// only; 8191 stays in P with its red line, and the counter names the one document the manager
+// reached.
 TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
   const int nossa = Id(8192);
   const int outra = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
@@ -380,7 +381,7 @@ TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
     ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
       auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
       EXPECT_EQ(d.Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), outra) << "company 1's on top";
-      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 7);
       ui::testing::click(*d.b_Resolver);
       const QStringList log = d.RichProgresso->Lines()->ToQStringList();
       const int linha = int(log.indexOf(QStringLiteral(
@@ -388,7 +389,7 @@ TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
       EXPECT_GE(linha, 0) << log.join('|').toStdString();
       if (linha >= 0) EXPECT_EQ(d.RichProgresso->LineColor(linha), clRed);
       EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Processo Concluído"));
-      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 1 / 2"));
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 1 / 7"));
       EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
       Png(tela, "nativo_epec_outra_empresa");
       return mrOk;

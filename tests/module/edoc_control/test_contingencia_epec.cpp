@@ -1,6 +1,10 @@
 // The EPEC contingency dialog from the document-server manager's red strip: the "M" company's
 // NF-e left in EPEC, resolved through the manager against the scripted server.
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -27,42 +31,6 @@ protected:
                          "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + Chave(n, '4'),
                          {Linha(n, "AUTORIZADA", "Autorizado o uso da NF-e", "<![CDATA[<nfeProc/>]]>", '4')});
     }
-  }
-  // NF-e `n` made from a demo incoming invoice of one goods line ('ES', the n-th such invoice):
-  // its header and first item stand for that invoice and line. Returns the line's key.
-  std::string OrigemEntrada(int n) {
-    const std::string nota =
-        Scalar("select min(sequencial_nota_entrada) from (select sequencial_nota_entrada from tavro_mat.item_entrada "
-               "group by sequencial_nota_entrada having count(*) = 1) where sequencial_nota_entrada > " +
-               std::to_string(n == 0 ? 0 : Scalar("select sequencial_nota from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
-                                                  std::to_string(ids[0])).asInt()))
-            .asText();
-    EXPECT_FALSE(nota.empty());
-    const std::string item = Scalar("select min(id_item_nota) from tavro_nfe.item_nota where id_nota_fiscal = " +
-                                    std::to_string(ids[n])).asText();
-    Exec("update tavro_nfe.nota_fiscal set origem = 'ES', sequencial_nota = " + nota + " where id_nota_fiscal = " +
-         std::to_string(ids[n]));
-    Exec("update tavro_mat.item_entrada set id_item_nota = " + item + " where sequencial_nota_entrada = " + nota);
-    return Scalar("select sequencial_item_entrada from tavro_mat.item_entrada where sequencial_nota_entrada = " + nota).asText();
-  }
-  // The source invoice and its line changed after the NF-e was made.
-  void MudaOrigem(const std::string& linha) {
-    Exec("update tavro_mat.item_entrada set quantidade = 37, valor_unitario = 11, valor_total = 407 "
-         "where sequencial_item_entrada = " + linha);
-    Exec("update tavro_mat.nota_entrada set total_produtos = 407, valor_total = 407 where sequencial_nota_entrada = "
-         "(select sequencial_nota_entrada from tavro_mat.item_entrada where sequencial_item_entrada = " + linha + ")");
-  }
-  std::string Item(const std::string& coluna) {
-    return Scalar("select " + coluna + " from tavro_nfe.item_nota where id_item_nota = (select min(id_item_nota) from "
-                  "tavro_nfe.item_nota where id_nota_fiscal = " + std::to_string(ids[0]) + ")").asText();
-  }
-  std::string Nota(const std::string& coluna) {
-    return Scalar("select " + coluna + " from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[0])).asText();
-  }
-  int ModoReplicacao() {
-    const auto& estado = db->session().packageState;
-    const auto it = estado.find("TAVRO.PKG_RPL.REPLICATION_MODE");
-    return it == estado.end() ? 0 : int(it->second.asInt());
   }
   static QStringList Linhas(TRichEdit* r) {
     QStringList l;
@@ -141,76 +109,6 @@ TEST_F(ContingenciaEpecTest, TheListShowsModelAndCategoryAndTheCounterTheDocumen
   EXPECT_EQ(Situacao(1), "P");
 }
 
-// "&Resolver" makes the ticked NF-e again from their source documents, then resolves them.
-TEST_F(ContingenciaEpecTest, ResolverRegeneratesFromTheSourceDocumentBeforeTheResolve) {
-  MudaOrigem(OrigemEntrada(0));
-  OrigemEntrada(1);
-  Ordem([&](TF_eDoc& f) {
-    ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
-      auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
-      ui::testing::click(*d.b_Resolver);
-      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 2"));
-      EXPECT_EQ(Linhas(d.RichProgresso).last(), QStringLiteral("Processo Concluído"));
-      return mrOk;
-    });
-    ui::testing::click(*f.btnContingencia);
-  });
-  EXPECT_EQ(Item("quantidade"), "37");
-  EXPECT_EQ(Item("valor_unitario"), "11");
-  EXPECT_EQ(Item("valor_total"), "407");
-  EXPECT_EQ(Nota("valor_produtos"), "407");
-  EXPECT_EQ(Nota("valor_total"), "407");
-  EXPECT_EQ(Situacao(0), "A");
-  EXPECT_EQ(Situacao(1), "A");
-  EXPECT_EQ(ModoReplicacao(), 0);
-  EXPECT_TRUE(ui.script().pending().isEmpty());
-}
-
-// A regeneration that fails stops the run at that NF-e: the ones before it stay regenerated,
-// nothing is resolved, the replication mode is off again and the error reaches the box.
-TEST_F(ContingenciaEpecTest, AFailingRegenerationStopsBeforeTheResolve) {
-  const struct {
-    const char* origem;
-    const char* sequencial;
-    const char* erro;
-  } casos[] = {
-      {"M", "1", "A origem M não tem regeneração da NF-e."},
-      {"ES", "987654", "Nota de entrada 987654 não encontrada."},
-      {"FE", "987654", "Nota de entrada 987654 não encontrada."},
-  };
-  const std::string linha = OrigemEntrada(0);
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.origem);
-    MudaOrigem(linha);
-    Exec("update tavro_nfe.item_nota set quantidade = 1 where id_nota_fiscal = " + std::to_string(ids[0]));
-    Exec(std::string("update tavro_nfe.nota_fiscal set origem = '") + c.origem + "', sequencial_nota = " + c.sequencial +
-         " where id_nota_fiscal = " + std::to_string(ids[1]));
-    QString erro;
-    const auto antes = Pedidos("GET", "/ManagerAPIWeb/nfe/consulta").size();
-    Ordem([&](TF_eDoc& f) {
-      ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
-        auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
-        ModalScript::push("F_Erro", [&](TForm& e) {
-          erro = static_cast<TF_Erro&>(e).Memo1->Text();
-          return mrOk;
-        });
-        ui::testing::click(*d.b_Resolver);
-        EXPECT_TRUE(d.B_Grava->Enabled());
-        EXPECT_TRUE(d.b_Resolver->Enabled());
-        EXPECT_FALSE(d.vEnviandoSefaz);
-        return mrOk;
-      });
-      ui::testing::click(*f.btnContingencia);
-    });
-    EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro))) << erro.toStdString();
-    EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/nfe/consulta").size(), antes);
-    EXPECT_EQ(Item("quantidade"), "37");
-    EXPECT_EQ(Situacao(0), "P");
-    EXPECT_EQ(Situacao(1), "P");
-    EXPECT_EQ(ModoReplicacao(), 0);
-  }
-}
-
 TEST_F(ContingenciaEpecTest, InContingencyTheButtonOnlyWarns) {
   ui.expectBox("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique", mrOk);
   Ordem([&](TF_eDoc& f) {
@@ -247,23 +145,81 @@ TEST_F(ContingenciaEpecTest, ARunForACompanyWhoseManagerIsNotOpenSendsNothing) {
 
 namespace {
 
-// The demo's own EPEC NF-e, one of the "M" company and one of the components company, each
-// made from an incoming invoice of one goods line.
+// The demo's own EPEC NF-e: the "M" company's made from an incoming invoice, a sale, a service
+// invoice, a cattle invoice with a free-text line, a customer's return and a return to a
+// supplier, and the components company's one.
 class DemoEpecTest : public EnvioTest {
 protected:
+  struct Epec {
+    int id = 0;
+    std::string chave, numero, nota;
+  };
+  Epec Demo(const std::string& origem) {
+    Epec e;
+    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento, sequencial_nota from tavro_nfe.nota_fiscal "
+                         "where forma_emissao = 4 and situacao = 'P' and origem = '" + origem + "' and codigo_empresa = 1");
+    EXPECT_TRUE(cur->next()) << origem;
+    if (!cur->value(0).isNull()) {
+      e.id = int(cur->value(0).asInt());
+      e.chave = cur->value(1).asText();
+      e.numero = cur->value(2).asText();
+      e.nota = cur->value(3).asText();
+    }
+    EXPECT_FALSE(cur->next()) << origem;
+    return e;
+  }
   void SetUp() override {
     EnvioTest::SetUp();
-    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento, sequencial_nota from tavro_nfe.nota_fiscal "
-                         "where forma_emissao = 4 and situacao = 'P' and origem = 'ES' and codigo_empresa = 1");
-    ASSERT_TRUE(cur->next());
-    id = int(cur->value(0).asInt());
-    chave = cur->value(1).asText();
-    numero = cur->value(2).asText();
-    nota = cur->value(3).asText();
-    ASSERT_FALSE(cur->next());
+    es = Demo("ES");
   }
-  int id = 0;
-  std::string chave, numero, nota;
+  // The server authorises the NF-e when consulted.
+  void Autoriza(const Epec& e) {
+    servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
+                       "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + e.chave,
+                       {"1359|" + e.chave + "|100|Autorizado o uso da NF-e|AUTORIZADA|N|||10/01/2026 10:00:00|" + e.numero +
+                        "|1||<![CDATA[<nfeProc/>]]>"});
+  }
+  // In the "M" company's EPEC dialog, only the given NF-e ticked, then "&Resolver"; `depois`
+  // looks at the dialog after the run; `erro`, when given, takes the text of the error box.
+  void Resolve(const std::vector<int>& ids, const std::function<void(TF_eDocContingenciaEPEC&)>& depois = {},
+               QString* erro = nullptr) {
+    Ordem([&](TF_eDoc& f) {
+      ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
+        auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+        ui::testing::click(*d.b_DesmarcarTodos);
+        for (const int id : ids) {
+          EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id)));
+          d.Q_Nota->Edit();
+          d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+          d.Q_Nota->Post();
+        }
+        d.Q_Nota->First();
+        if (erro)
+          ModalScript::push("F_Erro", [erro](TForm& e) {
+            *erro = static_cast<TF_Erro&>(e).Memo1->Text();
+            return mrOk;
+          });
+        ui::testing::click(*d.b_Resolver);
+        if (depois) depois(d);
+        return mrOk;
+      });
+      ui::testing::click(*f.btnContingencia);
+    });
+  }
+  std::string Situacao(int id) {
+    return Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText();
+  }
+  // The NF-e's first item as quantity|unit|total.
+  std::string PrimeiroItem(int id) {
+    return Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota where "
+                  "id_nota_fiscal = " + std::to_string(id) + " and numero_item = 1").asText();
+  }
+  int ModoReplicacao() {
+    const auto& estado = db->session().packageState;
+    const auto it = estado.find("TAVRO.PKG_RPL.REPLICATION_MODE");
+    return it == estado.end() ? 0 : int(it->second.asInt());
+  }
+  Epec es;
 };
 
 TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
@@ -272,40 +228,159 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
                    "p.mensageiro <> 'M'").asInt(), 1);
   // The invoice's line was corrected after the NF-e went out in EPEC.
   Exec("update tavro_mat.item_entrada set quantidade = 12, valor_unitario = 5, valor_total = 60 "
-       "where sequencial_nota_entrada = " + nota);
-  Exec("update tavro_mat.nota_entrada set total_produtos = 60, valor_total = 60 where sequencial_nota_entrada = " + nota);
-  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?limite=1&Campos=nprotenvio,chave,cstat,motivo,situacao,envemail,"
-                     "email,dtCancelamento,dtAutorizacao,numero,serie,nprotcanc&Filtro=chave=" + chave,
-                     {"1359|" + chave + "|100|Autorizado o uso da NF-e|AUTORIZADA|N|||10/01/2026 10:00:00|" + numero +
-                      "|1||<![CDATA[<nfeProc/>]]>"});
+       "where sequencial_nota_entrada = " + es.nota);
+  Exec("update tavro_mat.nota_entrada set total_produtos = 60, valor_total = 60 where sequencial_nota_entrada = " + es.nota);
+  Autoriza(es);
   Ordem([&](TF_eDoc& f) {
     EXPECT_EQ(f.lblTextoDocumentosPendentes->Caption(),
-              QStringLiteral("Documentos em Contingência não Autorizados: 1 (Transmitir)"));
+              QStringLiteral("Documentos em Contingência não Autorizados: 6 (Transmitir)"));
     ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
       auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
-      // Both companies' EPEC NF-e are listed; the components company's one is left unticked.
-      EXPECT_EQ(d.Q_Nota->RecordCount(), 2);
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 2"));
+      // Both companies' EPEC NF-e are listed; only the one of the invoice is left ticked.
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 7);
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 7"));
+      Png(tela, "epec-demo-antes");
       ui::testing::click(*d.b_DesmarcarTodos);
-      EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id)));
+      EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(es.id)));
       d.Q_Nota->Edit();
       d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
       d.Q_Nota->Post();
       d.Q_Nota->First();
       ui::testing::click(*d.b_Resolver);
       EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 1"));
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 6"));
       Png(tela, "epec-demo-depois");
       return mrOk;
     });
     ui::testing::click(*f.btnContingencia);
   });
-  const std::string n = std::to_string(id);
-  EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "A");
+  const std::string n = std::to_string(es.id);
+  EXPECT_EQ(Situacao(es.id), "A");
   EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "60");
   EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota "
                    "where id_nota_fiscal = " + n).asText(), "12|5|60");
-  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 1);
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 6);
+}
+
+// "&Resolver" on the demo's EPEC NF-e of each origin whose source line changed after the NF-e
+// went out (37 at 11, 407) and whose document's total is now 500: the NF-e's item and header
+// follow the source (its products the sum of its items), then it is authorised.
+TEST_F(DemoEpecTest, ResolverRebuildsEachOriginsNFeWithItsItemsBeforeTheResolve) {
+  const struct {
+    const char* origem;
+    const char* linha;  // :nota is the source document
+    const char* total;
+    const char* ultima = nullptr;  // a change of the source's last line, of another table
+    const char* ultimoItem = nullptr;
+  } casos[] = {
+      {"F",
+       "update tavro_ven.item_saida_produto set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_saida_produto = (select min(id_item_saida_produto) from tavro_ven.item_saida_produto where "
+       "sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = 500 where sequencial_nota_saida = :nota"},
+      {"A",
+       "update tavro_mat.item_nota_servico set quantidade = 37, valor_total = 407 where sequencial_item_nota_servico = "
+       "(select min(sequencial_item_nota_servico) from tavro_mat.item_nota_servico where sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = 500 where sequencial_nota_saida = :nota"},
+      {"ES",
+       "update tavro_mat.item_entrada set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "sequencial_item_entrada = (select min(sequencial_item_entrada) from tavro_mat.item_entrada where "
+       "sequencial_nota_entrada = :nota)",
+       "update tavro_mat.nota_entrada set valor_total = 500, total_produtos = (select sum(valor_total) from "
+       "tavro_mat.item_entrada where sequencial_nota_entrada = :nota) where sequencial_nota_entrada = :nota"},
+      // Its first livestock line; the free-text line after it is rebuilt too.
+      {"FE",
+       "update tavro_pec.item_especie_nota set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_especie_nota = (select min(id_item_especie_nota) from tavro_pec.item_especie_nota where "
+       "sequencial_nota_entrada = :nota)",
+       "update tavro_mat.nota_entrada set valor_total = 500, total_produtos = (select sum(valor_total) from "
+       "tavro_pec.item_especie_nota where sequencial_nota_entrada = :nota and id_item_especie_nota is not null) + "
+       "(select sum(valor_total) from tavro_pec.item_descricao_nota where sequencial_nota_entrada = :nota and "
+       "id_item_descricao_nota is not null) where sequencial_nota_entrada = :nota",
+       "update tavro_pec.item_descricao_nota set quantidade = 2, valor_unitario = 3, valor_total = 6 where "
+       "sequencial_nota_entrada = :nota",
+       "2|3|6"},
+      {"DS",
+       "update tavro_ven.devolucao_cliente_item set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_devolucao_cliente_item = (select min(i.id_devolucao_cliente_item) from tavro_ven.devolucao_cliente_item i, "
+       "tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente d where dn.id_devolucao_cliente_nota = "
+       "i.id_devolucao_cliente_nota and d.id_devolucao_cliente = dn.id_devolucao_cliente and "
+       "d.sequencial_nota_entrada = :nota)",
+       "update tavro_mat.nota_entrada set valor_total = 500 where sequencial_nota_entrada = :nota"},
+      {"DE",
+       "update tavro_pec.item_nota_devolucao set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_nota_devolucao = (select min(i.id_item_nota_devolucao) from tavro_pec.item_nota_devolucao i, "
+       "tavro_mat.entrada_nota_devolucao e, tavro_mat.nota_devolucao d where e.id_entrada_nota_devolucao = "
+       "i.id_entrada_nota_devolucao and d.id_nota_devolucao = e.id_nota_devolucao and d.sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = 500 where sequencial_nota_saida = :nota"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.origem);
+    const Epec e = Demo(c.origem);
+    ASSERT_NE(e.id, 0);
+    const auto comNota = [&](std::string sql) {
+      for (std::size_t p; (p = sql.find(":nota")) != std::string::npos;) sql.replace(p, 5, e.nota);
+      return sql;
+    };
+    Exec(comNota(c.linha));
+    if (c.ultima) Exec(comNota(c.ultima));
+    Exec(comNota(c.total));
+    Autoriza(e);
+    Resolve({e.id}, [&](TF_eDocContingenciaEPEC& d) {
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+    });
+    const std::string n = std::to_string(e.id);
+    EXPECT_EQ(PrimeiroItem(e.id), "37|11|407");
+    if (c.ultimoItem)
+      EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota where "
+                       "id_nota_fiscal = " + n + " and numero_item = (select max(numero_item) from tavro_nfe.item_nota "
+                       "where id_nota_fiscal = " + n + ")").asText(), c.ultimoItem);
+    EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "500");
+    EXPECT_EQ(Scalar("select valor_produtos - (select sum(valor_total) from tavro_nfe.item_nota where id_nota_fiscal = " +
+                     n + ") from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asDouble(), 0.0);
+    EXPECT_EQ(Situacao(e.id), "A");
+    EXPECT_EQ(ModoReplicacao(), 0);
+  }
+  EXPECT_TRUE(ui.script().pending().isEmpty());
+}
+
+// A regeneration that fails stops the run at that NF-e: the ones before it (the sale's) stay
+// regenerated, nothing is resolved, the replication mode is off again and the error reaches
+// the box.
+TEST_F(DemoEpecTest, AFailingRegenerationStopsBeforeTheResolve) {
+  const struct {
+    const char* origem;
+    const char* sequencial;  // null: the NF-e's own
+    const char* erro;
+  } casos[] = {
+      {"M", nullptr, "A origem M não tem regeneração da NF-e."},
+      {"ES", "987654", "Nota de entrada 987654 não encontrada."},
+      {"FE", "987654", "Nota de entrada 987654 não encontrada."},
+      {"DS", "987654", "Devolução do cliente da nota de entrada 987654 não encontrada."},
+      {"DE", "987654", "Devolução ao fornecedor da nota de saída 987654 não encontrada."},
+  };
+  const Epec venda = Demo("F"), outra = Demo("DE");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.origem);
+    Exec("update tavro_ven.item_saida_produto set quantidade = 37, valor_unitario = 11, valor_total = 407 "
+         "where sequencial_nota_saida = " + venda.nota);
+    Exec("update tavro_nfe.item_nota set quantidade = 1 where id_nota_fiscal = " + std::to_string(venda.id));
+    Exec(std::string("update tavro_nfe.nota_fiscal set origem = '") + c.origem + "', sequencial_nota = " +
+         (c.sequencial ? c.sequencial : outra.nota) + " where id_nota_fiscal = " + std::to_string(outra.id));
+    QString erro;
+    const auto antes = Pedidos("GET", "/ManagerAPIWeb/nfe/consulta").size();
+    Resolve({venda.id, outra.id}, [&](TF_eDocContingenciaEPEC& d) {
+      EXPECT_TRUE(d.B_Grava->Enabled());
+      EXPECT_TRUE(d.b_Resolver->Enabled());
+      EXPECT_FALSE(d.vEnviandoSefaz);
+    }, &erro);
+    EXPECT_TRUE(erro.contains(QString::fromUtf8(c.erro))) << erro.toStdString();
+    EXPECT_EQ(Pedidos("GET", "/ManagerAPIWeb/nfe/consulta").size(), antes);
+    EXPECT_EQ(PrimeiroItem(venda.id), "37|11|407");
+    EXPECT_EQ(Situacao(venda.id), "P");
+    EXPECT_EQ(Situacao(outra.id), "P");
+    EXPECT_EQ(ModoReplicacao(), 0);
+  }
 }
 
 }  // namespace
