@@ -253,7 +253,7 @@ TEST(EsquemaDFe, BrokenDocumentsAreRefusedByTheComponentAndByTheAuthority) {
        [](const QByteArray& x) { return trocar(x, "<nCompra>740301</nCompra>", "<nCompra>VP-7403-1</nCompra>"); },
        "/MDFe/infMDFe/infModal/rodo/infANTT/valePed/disp[1]/nCompra"},
       {"MDF-e without its loading city", true, mdfeExemplo(),
-       [](const QByteArray& x) { return semGrupo(x, "infMunCarrega"); }, "/MDFe/infMDFe/ide/infPercurso"},
+       [](const QByteArray& x) { return semGrupo(x, "infMunCarrega"); }, "/MDFe/infMDFe/ide"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
