@@ -231,7 +231,8 @@ QString TF_eDoc_Nativo::validaRetornoCancelamentoCTe(const QString& p_numero_pro
 void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte) {
   const TFormaEmissao f = obterFormaEmissaoCTe();
   cte.descricaoFormaEmissao = f.descricao;
-  const bool fsda = f.codigo == 5;
+  // FS-DA and EPEC carry when and why the contingency began (the EPEC's event its justification).
+  const bool fsda = f.codigo == 5 || f.codigo == 2;
   Executar(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "),
            QStringLiteral("BEGIN UPDATE TAVRO_FIS.CTE SET FORMA_EMISSAO = :FORMA, ") +
                (fsda ? QStringLiteral("CONTINGENCIA_DATA = SYSDATE, CONTINGENCIA_JUSTIFICATIVA = :MOTIVO")
@@ -299,7 +300,8 @@ bool TF_eDoc_Nativo::validaOperacaoCTe(const QString& operacao) {
       aviso(QStringLiteral("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \r") +
             notadas.join(u','));
   }
-  if (envio && obterFormaEmissaoCTe().descricao == QLatin1String("FS-DA") && motivoContingencia().trimmed().isEmpty())
+  const QString modo = obterFormaEmissaoCTe().descricao;
+  if (envio && (modo == QLatin1String("FS-DA") || modo == QLatin1String("EPEC")) && motivoContingencia().trimmed().isEmpty())
     aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
   return ok;
 }

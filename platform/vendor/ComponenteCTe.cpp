@@ -3,6 +3,9 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include <cstring>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -120,6 +123,104 @@ void guardarProtocolos(const QString& resposta, const QString& envio, const QStr
   }
 }
 
+// The contingency authoriser of a state: SVC-SP for AP, PE, RR, SP, PR and MG, SVC-RS for the others.
+QString svcDoEstado(const QString& uf) {
+  static const QStringList sp = {QStringLiteral("AP"), QStringLiteral("PE"), QStringLiteral("RR"),
+                                 QStringLiteral("SP"), QStringLiteral("PR"), QStringLiteral("MG")};
+  return sp.contains(uf.trimmed().toUpper()) ? QStringLiteral("SVCSP") : QStringLiteral("SVCRS");
+}
+
+QString textoDe(const pugi::xml_node& n, const char* caminho) {
+  return QString::fromUtf8(n.first_element_by_path(caminho).child_value());
+}
+
+// The first value named `nome` under `n` (the ICMS group of any situation).
+QString primeiroValor(const pugi::xml_node& n, const char* nome) {
+  const pugi::xml_node v = n.find_node([nome](const pugi::xml_node& x) { return std::strcmp(x.name(), nome) == 0; });
+  return QString::fromUtf8(v.child_value());
+}
+
+// The event's instant: now, written in the offset the CT-e's own emission was written in.
+QString agoraNoFusoDe(const QString& dhEmi) {
+  const QString fuso = dhEmi.size() >= 25 ? dhEmi.right(6) : QStringLiteral("-03:00");
+  const QDateTime emissao = QDateTime::fromString(dhEmi, Qt::ISODate);
+  const int offset = emissao.isValid() ? emissao.offsetFromUtc() : -3 * 3600;
+  return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + fuso;
+}
+
+// The EPEC event (110113) of a signed CT-e: its taker, values, modal and route as the CT-e says.
+QByteArray eventoEPEC(const pugi::xml_node& inf, const QString& chave, const QString& ambiente) {
+  const pugi::xml_node ide = inf.child("ide");
+  if (textoDe(inf, "ide/tpCTe") != u"0")
+    throw ENadaEnviado(QStringLiteral("CT-e %1: só o CT-e normal (tipo 0) é emitido em EPEC; nada foi enviado.").arg(chave));
+  const QString just = textoDe(inf, "ide/xJust").simplified();
+  if (just.size() < 15)
+    throw ENadaEnviado(QStringLiteral("CT-e %1: a justificativa da contingência EPEC deve ter de 15 a 256 caracteres; nada foi enviado.")
+                           .arg(chave));
+  // The taker: one of the parties (toma3) or a party of its own (toma4).
+  QString papel = textoDe(inf, "ide/toma3/toma");
+  pugi::xml_node parte, endereco;
+  if (papel.isEmpty()) {
+    papel = textoDe(inf, "ide/toma4/toma");
+    parte = ide.child("toma4");
+    endereco = parte.child("enderToma");
+  } else {
+    static const char* const partes[][2] = {{"rem", "enderReme"}, {"exped", "enderExped"}, {"receb", "enderReceb"}, {"dest", "enderDest"}};
+    const int i = papel.toInt();
+    if (i >= 0 && i < 4) {
+      parte = inf.child(partes[i][0]);
+      endereco = parte.child(partes[i][1]);
+    }
+  }
+  if (!parte) throw ENadaEnviado(QStringLiteral("CT-e %1 sem o tomador do serviço: EPEC não montado.").arg(chave));
+  QString doc = parte.child("CNPJ") ? QStringLiteral("<CNPJ>%1</CNPJ>").arg(QString::fromUtf8(parte.child_value("CNPJ")))
+                                    : QStringLiteral("<CPF>%1</CPF>").arg(QString::fromUtf8(parte.child_value("CPF")));
+  const QString ie = QString::fromUtf8(parte.child_value("IE"));
+  if (!ie.isEmpty()) doc += QStringLiteral("<IE>%1</IE>").arg(Escapar(ie));
+  const pugi::xml_node imp = inf.child("imp").child("ICMS");
+  const QString vICMS = primeiroValor(imp, "vICMS");
+  const QString vST = primeiroValor(imp, "vICMSSTRet");
+  const QString dhEmi = textoDe(inf, "ide/dhEmi");
+  const QString vCarga = textoDe(inf, "infCTeNorm/infCarga/vCarga");
+  const QString evento =
+      QStringLiteral("<eventoCTe xmlns=\"%1\" versao=\"4.00\"><infEvento Id=\"ID110113%2\"><cOrgao>%3</cOrgao><tpAmb>%4</tpAmb>"
+                     "<CNPJ>%5</CNPJ><chCTe>%7</chCTe><dhEvento>%6</dhEvento><tpEvento>110113</tpEvento>"
+                     "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"4.00\"><evEPECCTe><descEvento>EPEC</descEvento>")
+          .arg(QString::fromLatin1(cte::kNamespace), chave + QStringLiteral("001"), chave.left(2), ambiente, textoDe(inf, "emit/CNPJ"),
+               agoraNoFusoDe(dhEmi), chave) +
+      QStringLiteral("<xJust>%1</xJust><vICMS>%2</vICMS>%3<vTPrest>%4</vTPrest><vCarga>%5</vCarga>")
+          .arg(Escapar(just), vICMS.isEmpty() ? QStringLiteral("0.00") : vICMS,
+               vST.isEmpty() ? QString() : QStringLiteral("<vICMSST>%1</vICMSST>").arg(vST), textoDe(inf, "vPrest/vTPrest"),
+               vCarga.isEmpty() ? QStringLiteral("0.00") : vCarga) +
+      QStringLiteral("<toma4><toma>%1</toma><UF>%2</UF>%3</toma4><modal>%4</modal><UFIni>%5</UFIni><UFFim>%6</UFFim>"
+                     "<tpCTe>0</tpCTe><dhEmi>%7</dhEmi></evEPECCTe></detEvento></infEvento></eventoCTe>")
+          .arg(papel, QString::fromUtf8(endereco.child_value("UF")), doc, textoDe(inf, "ide/modal"), textoDe(inf, "ide/UFIni"),
+               textoDe(inf, "ide/UFFim"), dhEmi);
+  return evento.toUtf8();
+}
+
+// What the sender reads of a synchronous send, made of the EPEC's answer: a registered EPEC (135,
+// 136) answers 124, "EPEC recebido", with the event's protocol and instant; a refusal its own code.
+QString respostaDoEPEC(const QString& retorno, const QString& chave, const QString& autorizador) {
+  const QByteArray r = retorno.toUtf8();
+  pugi::xml_document d;
+  if (!d.load_buffer(r.constData(), size_t(r.size()))) return retorno;  // the caller's reader reports it
+  const pugi::xml_node inf = d.document_element().child("infEvento");
+  if (!inf) return retorno;
+  QString cStat = QString::fromUtf8(inf.child_value("cStat")), xMotivo = QString::fromUtf8(inf.child_value("xMotivo"));
+  if (cStat == u"135" || cStat == u"136") {
+    xMotivo = QStringLiteral("124 - EPEC recebido pela %1: %2").arg(autorizador == u"SVCSP" ? QStringLiteral("SVC-SP") : QStringLiteral("SVC-RS"), xMotivo);
+    cStat = QStringLiteral("124");
+  }
+  return QStringLiteral("<retCTe xmlns=\"%1\" versao=\"4.00\"><tpAmb>%2</tpAmb><cUF>%3</cUF><verAplic>%4</verAplic><cStat>%5</cStat>"
+                        "<xMotivo>%6</xMotivo><protCTe versao=\"4.00\"><infProt><tpAmb>%2</tpAmb><verAplic>%4</verAplic>"
+                        "<chCTe>%7</chCTe><dhRecbto>%8</dhRecbto>%9<cStat>%5</cStat><xMotivo>%6</xMotivo></infProt></protCTe></retCTe>")
+      .arg(QString::fromLatin1(cte::kNamespace), QString::fromUtf8(inf.child_value("tpAmb")), chave.left(2),
+           Escapar(QString::fromUtf8(inf.child_value("verAplic"))), cStat, Escapar(xMotivo), chave,
+           QString::fromUtf8(inf.child_value("dhRegEvento")),
+           inf.child("nProt") ? QStringLiteral("<nProt>%1</nProt>").arg(QString::fromUtf8(inf.child_value("nProt"))) : QString());
+}
+
 }  // namespace
 
 QString TComponenteCTe::DiretorioXmlTomadorServico() const {
@@ -206,10 +307,33 @@ QString TComponenteCTe::EnviarCTSincrono(const QString& xmlAssinado) {
   }
   const QString envio = DiretorioEnvio();
   GravarArquivo(QDir(envio).filePath(chave + QStringLiteral("-cte.xml")), x);
+  // In EPEC the CT-e waits here for the authoriser's return; only its EPEC event leaves, to the
+  // state's contingency authoriser.
+  if (ModoOperacao == TModoOperacaoCTe::moEPEC) return EnviarEPEC(x, chave);
   const QString resposta =
       ChamarCTe(QStringLiteral("CTeRecepcaoSincV4"), QStringLiteral("cteRecepcao"), gzip(x).toBase64(), true);
   guardarProtocolos(resposta, envio, DiretorioXmlTomadorServico());
   return resposta;
+}
+
+QString TComponenteCTe::EnviarEPEC(const QByteArray& cteAssinado, const QString& chave) {
+  QByteArray assinado;
+  try {
+    pugi::xml_document d;
+    d.load_buffer(cteAssinado.constData(), size_t(cteAssinado.size()));
+    const QByteArray evento = eventoEPEC(d.document_element().child("infCte"), chave, Ambiente12());
+    assinado = semCabecalho(AssinarXml(evento, QStringLiteral("infEvento"), Certificado()));
+    ValidarMensagemDFe(assinado, "4.00");
+  } catch (const ENadaEnviado&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ENadaEnviado(e.Message());
+  }
+  const QString svc = svcDoEstado(UF);
+  const QString retorno =
+      Postar(svc, QStringLiteral("CTeRecepcaoEventoV4"), kWsdlCTe, QStringLiteral("cteRecepcaoEvento"), QStringLiteral("cteDadosMsg"),
+             assinado);
+  return respostaDoEPEC(retorno, chave, svc);
 }
 
 QString TComponenteCTe::ConsultarCT(const QString& chave) {

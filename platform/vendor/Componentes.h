@@ -185,6 +185,9 @@ public:
   QString AssinarCT(const QString& xml);
   // Sends the signed CT-e (gzip + Base64) to CTeRecepcaoSincV4; the reply (retCTe) comes
   // back and an authorised one (100, 150) leaves cteProc in DiretorioXmlTomadorServico.
+  // In moEPEC the CT-e waits in DiretorioEnvio and its EPEC event (110113) goes to the state's
+  // contingency authoriser's CTeRecepcaoEventoV4 instead; the reply is a retCTe made of the
+  // event's answer: 124 "EPEC recebido" with the event's protocol, or the refusal's code.
   QString EnviarCTSincrono(const QString& xmlAssinado);
   QString ConsultarCT(const QString& chave);
   // The cancellation event (110111); `dataHora` carries its time-zone offset. A registered one
@@ -205,6 +208,7 @@ protected:
   void ModoLido(const QString& modo) override;
 
 private:
+  QString EnviarEPEC(const QByteArray& cteAssinado, const QString& chave);
   QString Autorizador() const;
   QString Ambiente12() const;
   // `validado`: the caller checked the message against its schema (the compressed CT-e).

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -642,6 +643,15 @@ struct FakeEdocServer::Impl {
     return true;
   }
 
+  // The exception of a command the server does not have, named by the kind its path names.
+  static std::string ComandoDesconhecido(const PedidoRecebido& p) {
+    const std::string resto = p.caminho.substr(std::strlen("/ManagerAPIWeb/"));
+    const std::string tipo = resto.substr(0, resto.find('/'));
+    const std::string nome = tipo == "cte" ? "CTe" : tipo == "mdfe" ? "MDFe" : tipo == "nfse" ? "NFSe" : tipo == "nfce" ? "NFCe" : "NFe";
+    return "EXCEPTION|EspdMan" + nome + "Exception|Comando " + p.metodo + " " + p.caminho +
+           " não reconhecido pelo Manager eDoc";
+  }
+
   void Atender(const httplib::Request& req, httplib::Response& res) {
     PedidoRecebido p;
     p.metodo = req.method;
@@ -694,6 +704,13 @@ struct FakeEdocServer::Impl {
       }
       res.status = 200;
       res.set_content(doLivro, "text/plain; charset=utf-8");
+      return;
+    }
+    if (!achou && p.caminho.rfind("/ManagerAPIWeb/", 0) == 0) {
+      // The server answers a command it does not know with its exception, which the managers'
+      // readers show; a wrong address is never taken for an empty answer.
+      res.status = 200;
+      res.set_content(ComandoDesconhecido(p), "text/plain; charset=utf-8");
       return;
     }
     if (!achou) {

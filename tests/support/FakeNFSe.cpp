@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -157,6 +158,50 @@ LivroNFSe::LivroNFSe(FakeEdocServer& servidor) : estado_(std::make_shared<Estado
     return RespostaFalsa{n ? Estado::linha(*n) + "\r\n" : "Nenhum registro encontrado"};
   };
   servidor.Responder("GET", base + "consulta", consulta);
+  // Cancellation: the NFS-e of the integration id, cancelled at once; the delimited answer's
+  // third field on is the message.
+  RespostaFalsa cancela;
+  cancela.gerar = [e](const PedidoRecebido& p) {
+    std::lock_guard<std::mutex> l(e->m);
+    const auto it = e->notas.find(Campo(p, "IDIntegracao"));
+    if (it == e->notas.end() || it->second.descartada)
+      return RespostaFalsa{"EXCEPTION|EspdManNFSeException|NFS-e " + Campo(p, "IDIntegracao") + " não encontrada no Manager eDoc"};
+    NFSeLivro& n = it->second;
+    if (n.palavra != "AUTORIZADA")
+      return RespostaFalsa{"EXCEPTION|EspdManNFSeException|NFS-e " + n.id + " não está autorizada"};
+    n.palavra = "CANCELADA";
+    n.dataCancelamento = "13/01/2026 11:00:00";
+    n.protocoloCancelamento = "CANC" + n.rps;
+    return RespostaFalsa{n.protocoloCancelamento + "|135|Cancelamento de NFS-e homologado"};
+  };
+  servidor.Responder("POST", base + "cancela", cancela);
+  // XML export: the address of the RPS's XML file, which the same server hands out.
+  const std::string porta = std::to_string(servidor.Porta());
+  RespostaFalsa exporta;
+  exporta.gerar = [e, porta](const PedidoRecebido& p) {
+    std::lock_guard<std::mutex> l(e->m);
+    const std::string texto = Decodificar(p.corpo);
+    const auto i = texto.find("NInicial=");
+    const std::string rps = i == std::string::npos ? std::string() : texto.substr(i + 9, texto.find_first_of("\r\n&", i) - i - 9);
+    for (const auto& [id, n] : e->notas)
+      if (n.rps == rps && !n.descartada) return RespostaFalsa{"http://127.0.0.1:" + porta + "/nfse/xml/" + rps + ".xml"};
+    return RespostaFalsa{"EXCEPTION|EspdManNFSeException|Nenhuma NFS-e de número " + rps + " no Manager eDoc"};
+  };
+  servidor.Responder("POST", base + "exportaxml", exporta);
+  RespostaFalsa xml;
+  xml.prefixo = true;
+  xml.gerar = [e](const PedidoRecebido& p) {
+    std::lock_guard<std::mutex> l(e->m);
+    const std::string rps = p.caminho.substr(std::strlen("/nfse/xml/"), p.caminho.size() - std::strlen("/nfse/xml/") - 4);
+    for (const auto& [id, n] : e->notas)
+      if (n.rps == rps)
+        return RespostaFalsa{"<?xml version=\"1.0\" encoding=\"UTF-8\"?><Rps><Numero>" + n.rps + "</Numero><Serie>" + n.serie +
+                             "</Serie><Protocolo>" + n.protocolo + "</Protocolo><Situacao>" + n.palavra + "</Situacao></Rps>"};
+    RespostaFalsa nada{"arquivo não encontrado"};
+    nada.status = 404;
+    return nada;
+  };
+  servidor.Responder("GET", "/nfse/xml/", xml);
 }
 
 void LivroNFSe::Situacao(const std::string& id, const std::string& palavra, const std::string& motivo) {

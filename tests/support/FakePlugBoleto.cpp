@@ -3,6 +3,9 @@
 #include "support/PdfTeste.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -59,6 +62,15 @@ FakePlugBoleto::FakePlugBoleto(FakeEdocServer& servidor) : estado_(std::make_sha
     r.gerar = [fraco, corpo](const PedidoRecebido& p) -> RespostaFalsa {
       const auto e = fraco.lock();
       if (!e) return RespostaFalsa{"", 503};
+      // Every call names the software house (its CNPJ and token) and the assignor, as the
+      // service demands before anything else.
+      const auto cnpj = [](const std::string& v) {
+        return v.size() == 14 && std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); });
+      };
+      if (!cnpj(p.cabecalho("cnpj-sh")) || p.cabecalho("token-sh").empty() || !cnpj(p.cabecalho("cnpj-cedente")))
+        return Json({{"_status", "erro"},
+                     {"_mensagem", "Falha na autenticação: informe cnpj-sh, token-sh e cnpj-cedente"}},
+                    401);
       std::lock_guard<std::mutex> trava(e->m);
       return corpo(*e, p);
     };

@@ -29,6 +29,10 @@ void ConfigurarServidorDemo(FakeEdocServer& servidor, const OpcoesServidorDemo& 
   }
   // Preview and Imprime of the NF-e page set the taxable-unit print mode first.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/modo?ImprimirUnidadeTributada=", {"OK"});
+  // The coupons' mode: set with "?modo=" (lower case), and the bare address the point of sale asks
+  // whether the server is alive with.
+  servidor.Responder("GET", "/ManagerAPIWeb/nfce/modo", {"ModoOperacao=" + o.modo + "\r\nNumeroAutomatico=0\r\n"});
+  servidor.Responder("GET", "/ManagerAPIWeb/nfce/modo?modo=", {"OK|Modo de emissão alterado no Manager eDoc"});
   // The NF-e, NFC-e, CT-e and MDF-e are the book's.
   // The events of an NF-e: a correction letter and its registration, one record every other line.
   servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta?Campos=handle,datahoraevento",

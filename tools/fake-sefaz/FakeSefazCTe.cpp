@@ -24,6 +24,7 @@ std::string motivo(const std::string& c) {
       {"109", "Servico Paralisado sem Previsao"},
       {"110", "Uso Denegado"},
       {"135", "Evento registrado e vinculado a CT-e"},
+      {"136", "Evento registrado, mas nao vinculado a CT-e"},
       {"204", "Rejeicao: Duplicidade de CT-e"},
       {"212", "Rejeicao: Data de emissao CT-e posterior a data de recebimento"},
       {"228", "Rejeicao: Data de Emissao muito atrasada"},
@@ -36,6 +37,7 @@ std::string motivo(const std::string& c) {
       {"577", "Rejeicao: A data do evento nao pode ser menor que a data de emissao do CT-e"},
       {"578", "Rejeicao: A data do evento nao pode ser maior que a data do processamento"},
       {"613", "Rejeicao: Chave de Acesso difere da existente em BD"},
+      {"641", "Rejeicao: O evento previo deste CT-e nao foi autorizado na SVC ou ainda nao foi sincronizado"},
       {"213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
       {"215", "Rejeicao: Falha no schema XML"},
       {"217", "Rejeicao: CT-e nao consta na base de dados da SEFAZ"},
@@ -98,7 +100,12 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
                 ide.child_value("cDV")},
         "212");
     if (!regra.empty()) return ret(regra);
-    const std::string c = livro_.Achar(chave) ? "204" : livro_.MesmoNumero(chave) ? "539" : proximo(servico, "100");
+    // A CT-e of emission type 4 is authorised only after its EPEC was registered.
+    const bool semEpec = ide.child_value("tpEmis") == std::string("4") && !epecs_.count(chave);
+    const std::string c = livro_.Achar(chave)        ? "204"
+                          : livro_.MesmoNumero(chave) ? "539"
+                          : semEpec                   ? "641"
+                                                      : proximo(servico, "100");
     if (c == "100" || c == "110" || c == "301" || c == "204") {
       std::string n;
       if (c != "204") n = "<nProt>" + std::to_string(++protocolo_) + "</nProt><digVal>AAAA</digVal>";
@@ -150,11 +157,15 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
       codigo = "297";
     }
     const std::string chave = inf.child_value("chCTe");
-    const std::string just = inf.child("detEvento").child("evCancCTe").child_value("xJust");
+    const std::string tp = inf.child_value("tpEvento");
+    // Cancellation (110111) and EPEC (110113): the prior event of a CT-e in contingency, which
+    // names a key not yet authorised.
+    const bool epec = tp == "110113";
+    const std::string just = inf.child("detEvento").child(epec ? "evEPECCTe" : "evCancCTe").child_value("xJust");
     if (codigo.empty() && (cnpjBase(inf.child_value("CNPJ")) != cnpjBase(cnpjTls) || cnpjBase(cnpjAss.toStdString()) != cnpjBase(cnpjTls)))
       codigo = "213";
-    if (codigo.empty() && (chave.size() != 44 || std::string(inf.child_value("tpEvento")) != "110111" ||
-                           just.size() < 15 || std::string(inf.attribute("Id").value()) != "ID110111" + chave + "001"))
+    if (codigo.empty() && (chave.size() != 44 || (tp != "110111" && !epec) || just.size() < 15 ||
+                           std::string(inf.attribute("Id").value()) != "ID" + tp + chave + "001"))
       codigo = "215";
     const Livro::PedidoEvento pedido{chave, inf.child_value("CNPJ"), inf.child_value("cOrgao"), inf.child_value("tpEvento"),
                                      inf.child_value("nSeqEvento"), inf.child_value("dhEvento"), inf.attribute("Id").value()};
@@ -164,15 +175,20 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     regras.prazoCancelamento = 7 * 24 * 3600;
     regras.digitosSequencia = 3;
     if (codigo.empty()) codigo = livro_.Conferir(pedido, regras);
-    if (codigo.empty()) codigo = proximo(servico, "135");
+    // An EPEC is registered once; it links to no CT-e the base holds, and of an authorised key
+    // there is no prior event to give.
+    if (codigo.empty() && epec) codigo = epecs_.count(chave) ? "573" : livro_.Achar(chave) ? "204" : "";
+    if (codigo.empty()) codigo = proximo(servico, epec ? "136" : "135");
     std::string nProt, dhReg = agora();
-    if (codigo == "135") {
+    if (codigo == "135" || (epec && codigo == "136")) {
       nProt = std::to_string(++protocolo_);
-      dhReg = livro_.Registrar(pedido, nProt, "Cancelamento").dhRegEvento;
+      if (epec) epecs_.insert(chave);
+      else dhReg = livro_.Registrar(pedido, nProt, "Cancelamento").dhRegEvento;
     }
     return std::string("<retEventoCTe xmlns=\"") + kCte + "\" versao=\"4.00\"><infEvento>" + ver + "<cOrgao>" +
            inf.child_value("cOrgao") + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
-           "</xMotivo><chCTe>" + chave + "</chCTe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>" +
+           "</xMotivo><chCTe>" + chave + "</chCTe><tpEvento>" + (epec ? "110113" : "110111") + "</tpEvento><xEvento>" +
+           (epec ? "EPEC" : "Cancelamento") + "</xEvento><nSeqEvento>" +
            inf.child_value("nSeqEvento") + "</nSeqEvento><dhRegEvento>" + dhReg + "</dhRegEvento>" +
            (nProt.empty() ? std::string() : "<nProt>" + nProt + "</nProt>") +
            "</infEvento></retEventoCTe>";

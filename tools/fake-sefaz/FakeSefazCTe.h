@@ -34,6 +34,7 @@ public:
 
 private:
   Livro livro_;
+  std::set<std::string> epecs_;  // keys whose EPEC was registered
   long long protocolo_ = 143000000000000;
 };
 

@@ -140,8 +140,11 @@ std::string Livro::Conferir(const PedidoEvento& e, const CodigosEvento& c) {
     // The national environment (91) takes events of every state; the others only their own.
     if (e.cOrgao != "91" && e.cOrgao != e.chave.substr(0, 2)) return c.uf;
     if (e.cnpj != e.chave.substr(6, 14)) return c.autor;
+    // A CT-e's EPEC names a key not yet authorised: its own service settles the rest.
+    if (e.tpEvento == "110113") return {};
     if (!r) return c.inexistente;
   }
+  if (e.tpEvento == "110113") return {};
   if (!r) return {};
   const QDateTime autorizada = Instante(r->dhRecbto);
   if (e.tpEvento == "110111") {

@@ -98,7 +98,7 @@ public:
   struct PedidoEvento {
     std::string chave, cnpj, cOrgao, tpEvento, nSeq, dhEvento, id;
   };
-  // The first rule an event breaks, empty when it breaks none. EPEC (110140) names a key not yet
+  // The first rule an event breaks, empty when it breaks none. EPEC (110140, CT-e 110113) names a key not yet
   // authorised and is left to its own service.
   std::string Conferir(const PedidoEvento& e, const CodigosEvento& c);
   // Registers an accepted event; a cancellation marks the key.

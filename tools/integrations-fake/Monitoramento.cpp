@@ -17,21 +17,37 @@ tavrotest::RespostaFalsa Json(const std::string& corpo, std::vector<std::pair<st
   return r;
 }
 
-// Ravex takes its dates in UTC with "Z"; a body with another form is refused as the platform
-// refuses it (400, "success" false and the field's text), whatever the path would answer.
-tavrotest::RespostaFalsa UtcRavex(tavrotest::RespostaFalsa r) {
+// Ravex takes its dates in UTC with "Z", its numbers with a decimal point and each record with
+// the fields it requires (`exigidos`); a body that breaks them is refused as the platform refuses
+// it (400, "success" false and the field's text), whatever the path would answer.
+tavrotest::RespostaFalsa UtcRavex(tavrotest::RespostaFalsa r, std::vector<std::string> exigidos = {}) {
   const tavrotest::RespostaFalsa aceita = r;
-  r.gerar = [aceita](const tavrotest::PedidoRecebido& p) {
+  r.gerar = [aceita, exigidos](const tavrotest::PedidoRecebido& p) {
     static const std::regex data(R"re("(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?)([^"]*)")re");
+    static const std::regex virgula(R"re("([A-Za-z]+)"\s*:\s*"(-?\d+,\d+)")re");
     tavrotest::RespostaFalsa a = aceita;
     a.gerar = {};
+    const auto recusa = [&a](const std::string& texto) {
+      a.status = 400;
+      a.corpo = "{\"success\":false,\"data\":null,\"message\":\"" + texto + "\"}";
+    };
     for (auto it = std::sregex_iterator(p.corpo.begin(), p.corpo.end(), data); it != std::sregex_iterator(); ++it)
       if ((*it)[4].str() != "Z") {
-        a.status = 400;
-        a.corpo = "{\"success\":false,\"data\":null,\"message\":\"Data invalida (esperado UTC yyyy-MM-ddTHH:mm:ssZ): " +
-                  (*it)[1].str() + (*it)[4].str() + "\"}";
-        break;
+        recusa("Data invalida (esperado UTC yyyy-MM-ddTHH:mm:ssZ): " + (*it)[1].str() + (*it)[4].str());
+        return a;
       }
+    std::smatch m;
+    if (std::regex_search(p.corpo, m, virgula)) {
+      recusa("Valor numerico invalido em " + m[1].str() + " (esperado ponto decimal): " + m[2].str());
+      return a;
+    }
+    for (const std::string& campo : exigidos) {
+      const std::regex presente("\"" + campo + "\"\\s*:\\s*(\"[^\"]+\"|-?[0-9]|true|false|\\{|\\[)");
+      if (!std::regex_search(p.corpo, presente)) {
+        recusa("O campo " + campo + " e obrigatorio");
+        return a;
+      }
+    }
     return a;
   };
   return r;
@@ -86,11 +102,11 @@ void Monitoramento(tavrotest::FakeEdocServer& peer) {
   peer.Responder("GET", "/ravex/cidades?", Json("{\"success\":true,\"data\":{\"id\":\"5002704\",\"nome\":\"Campo Grande\"}}", ravex));
   // The trip is not known yet; each record sent gets its id.
   peer.Responder("GET", "/ravex/viagens/identificador/", Json("{\"success\":false,\"data\":null}", ravex));
-  peer.Responder("POST", "/ravex/viagens", UtcRavex(Json("{\"success\":true,\"data\":\"9100\"}", ravex)));
+  peer.Responder("POST", "/ravex/viagens", UtcRavex(Json("{\"success\":true,\"data\":\"9100\"}", ravex), {"identificador"}));
   peer.Responder("GET", "/ravex/viagens/9100/entregas/ponto/", Json("{\"success\":false,\"data\":null}", ravex));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas", UtcRavex(Json("{\"success\":true,\"data\":\"9201\"}", ravex)));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", UtcRavex(Json("{\"success\":true,\"data\":\"9301\"}", ravex)));
-  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", UtcRavex(Json("{\"success\":true,\"data\":\"9401\"}", ravex)));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas", UtcRavex(Json("{\"success\":true,\"data\":\"9201\"}", ravex), {"pontoReferenciaId"}));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas", UtcRavex(Json("{\"success\":true,\"data\":\"9301\"}", ravex), {"numero", "serie"}));
+  peer.Responder("POST", "/ravex/viagens/9100/entregas/9201/notas/9301/itens", UtcRavex(Json("{\"success\":true,\"data\":\"9401\"}", ravex), {"produtoId"}));
   // Master data: the first customer is a known reference point, the others are not; the carrier
   // is known by its CNPJ; every record sent gets its id.
   peer.Responder("GET", "/ravex/pontosReferencia/codigo/", Json("{\"success\":true,\"data\":null}", ravex));

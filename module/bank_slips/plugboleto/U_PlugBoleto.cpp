@@ -1,5 +1,6 @@
 #include "module/bank_slips/plugboleto/U_PlugBoleto.h"
 
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
@@ -124,8 +125,10 @@ public:
     http_.setTimeout(std::chrono::milliseconds(c.TimeoutMs));
     const QString cedente = CnpjCedente(ds, c);
     auto limpo = [](const QString& v) { return Utf8(v).substr(0, Utf8(v).find_first_of("\r\n")); };
-    http_.setHeaders({"cnpj-sh: " + limpo(c.CnpjSoftwareHouse), "token-sh: " + limpo(c.TokenSoftwareHouse),
-                      "cnpj-cedente: " + limpo(cedente)});
+    // The service takes both CNPJ as their fourteen digits, never as the register writes them.
+    auto digitos = [](const QString& v) { return Utf8(QString(v).remove(QRegularExpression(QStringLiteral("\\D")))); };
+    http_.setHeaders({"cnpj-sh: " + digitos(c.CnpjSoftwareHouse), "token-sh: " + limpo(c.TokenSoftwareHouse),
+                      "cnpj-cedente: " + digitos(cedente)});
   }
   net::HttpResponse get(const QString& url) { return http_.get(Endereco(url)); }
   net::HttpResponse post(const QString& url, const QString& corpo) {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "module/bank_slips/plugboleto/FMXUtils.h"
@@ -108,6 +109,7 @@ protected:
     ui::SetBoxService(&ui.script());
     qputenv("TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", plug.Base().c_str());
     qputenv("TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO", plug.Base().c_str());
+    qputenv("TAVRO_PLUGBOLETO_CNPJ_SH", "11222333000181");
     qputenv("TAVRO_PLUGBOLETO_TOKEN_SH", "t");
     qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
     servico.Recusar("79003", 400);
@@ -119,7 +121,8 @@ protected:
   void TearDown() override {
     plugboleto::Aguardar() = aguardar;
     for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
-                          "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS", "TAVRO_PLUGBOLETO_CNPJ_CEDENTE"})
+                          "TAVRO_PLUGBOLETO_CNPJ_SH", "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS",
+                          "TAVRO_PLUGBOLETO_CNPJ_CEDENTE"})
       qunsetenv(v);
     ModuleTest::TearDown();
   }
@@ -273,6 +276,29 @@ TEST_F(PlugBoletoClienteTest, SlipStoreByProgramAndOrigin) {
   ConsultaBoletosPlugBoleto(nullptr, *q, "GESTAO_VENDAS", "E-DOC", "", nullptr);
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber where id_integracao_plugboleto = 'pb-demo-2'").asInt(), 0);
   EXPECT_TRUE(vazio.Registrados().empty());
+}
+
+// The service's fake refuses a call that does not name the software house and the payee as the
+// service wants them (fourteen digits each, the token present) before looking at its body.
+TEST_F(PlugBoletoClienteTest, TheServiceRefusesACallWithoutItsThreeHeaders) {
+  httplib::Client http("127.0.0.1", plug.Porta());
+  const struct {
+    const char* caso;
+    httplib::Headers cabecalhos;
+    int status;
+  } casos[] = {
+      {"the three headers", {{"cnpj-sh", "11222333000181"}, {"token-sh", "t"}, {"cnpj-cedente", "25622279000176"}}, 200},
+      {"no token", {{"cnpj-sh", "11222333000181"}, {"cnpj-cedente", "25622279000176"}}, 401},
+      {"a payee written with its dots", {{"cnpj-sh", "11222333000181"}, {"token-sh", "t"}, {"cnpj-cedente", "25.622.279/0001-76"}}, 401},
+      {"no software house", {{"token-sh", "t"}, {"cnpj-cedente", "25622279000176"}}, 401},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const auto r = http.Get("/api/v1/boletos?IdIntegracao=nenhum", c.cabecalhos);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    if (c.status == 401) EXPECT_NE(r->body.find("Falha na autenticação"), std::string::npos) << r->body;
+  }
 }
 
 }  // namespace

@@ -253,16 +253,33 @@ TEST_F(CTeEnvioTest, ModesOfACarrierOfSaoPaulo) {
     EXPECT_EQ(f.spdCTe->ModoOperacao, vendor::TModoOperacaoCTe::moNormal);
     EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
     EXPECT_EQ(f.ComboBoxMotivoContingencia->ItemIndex(), -1);
-    // EPEC: the component's mode, and code 2 on the CT-e it sends.
+    // EPEC: the component's mode, code 2 on the CT-e; without a motive nothing leaves.
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
     ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
     Modo(f, "EPEC");
     EXPECT_EQ(f.spdCTe->ModoOperacao, vendor::TModoOperacaoCTe::moEPEC);
-    f.ComboBoxMotivoContingencia->SetItemIndex(0);
+    ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
     f.btnEnvia->Click();
+    EXPECT_EQ(Chamadas("CTeRecepcaoEventoV4"), 0);
+    f.ComboBoxMotivoContingencia->SetItemIndex(1);
+    f.btnEnvia->Click();
+    // The EPEC answered as one: the CT-e waits in P for the authoriser's return.
+    EXPECT_TRUE(Log(f).join(u'\n').contains("NFe emitida em Contingência EPEC")) << Log(f).join(u'\n').toStdString();
   });
   EXPECT_EQ(Cte(731001, "forma_emissao"), "2");
-  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 1);
+  EXPECT_EQ(Cte(731001, "situacao"), "P");
+  EXPECT_EQ(Cte(731001, "contingencia_justificativa"), "SEFAZ fora do ar");
+  // Its EPEC (110113) went to the contingency authoriser of SP's carriers, never as a CT-e to
+  // the authorisation.
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+  std::vector<fakesefaz::Chamada> epec;
+  for (const auto& c : sefaz->Chamadas())
+    if (c.servico == "CTeRecepcaoEventoV4") epec.push_back(c);
+  ASSERT_EQ(epec.size(), 1u);
+  EXPECT_EQ(epec[0].autorizador, "SVCSP");
+  EXPECT_EQ(epec[0].resposta, "136");
+  EXPECT_EQ(epec[0].esquemas, "eventoCTe_v4.00.xsd evEPECCTe_v4.00.xsd");
+  EXPECT_NE(epec[0].corpo.find("<xJust>SEFAZ fora do ar</xJust>"), std::string::npos) << epec[0].corpo;
 }
 
 // A status query that fails on the contingency server leaves the component in the mode it

@@ -12,6 +12,7 @@
 #include <poppler/cpp/poppler-document.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "importacao_demo.h"
 #include "module/edoc_control/U_ClienteEdoc.h"
@@ -38,7 +39,9 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/FakeNFSe.h"
 #include "support/ServidorDemo.h"
+#include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_Inutilizacao_eDoc.h"
 
 namespace {
@@ -331,6 +334,45 @@ TEST_F(ImpressaoTest, TheDemosServerAnswersThePrintAndVoidingOfTheNFePage) {
   EXPECT_EQ(Scalar("select count(*) from tavro_mat.inutilizacao_nfe where codigo_empresa = 1 and numero_inicial = 7101 and "
                    "numero_protocolo is not null").asInt(),
             1);
+}
+
+// Every address the managers call is one the demo's server answers; one it does not know gets the
+// server's exception, which the managers' reader raises with its text.
+TEST_F(ImpressaoTest, TheDemosServerAnswersEveryAddressTheManagersCallAndRefusesAnUnknownOne) {
+  FakeEdocServer demo;
+  tavrotest::ConfigurarServidorDemo(demo, {});
+  tavrotest::LivroNFSe nfse(demo);
+  httplib::Client http("127.0.0.1", demo.Porta());
+  const auto pede = [&](const std::string& metodo, const std::string& alvo) {
+    const auto r = metodo == "GET" ? http.Get(alvo) : http.Post(alvo, "chave=1", "application/x-www-form-urlencoded");
+    return r ? std::to_string(r->status) + " " + r->body : std::string("sem resposta");
+  };
+  const char* const chamadas[][2] = {
+      {"GET", "nfe/status"}, {"GET", "nfe/modo?getconfig"}, {"GET", "nfe/modo?ImprimirUnidadeTributada=1"},
+      {"GET", "nfe/consulta?Campos=chave&Filtro=chave=1"}, {"GET", "nfe/xml?ChaveNota=1"}, {"GET", "nfe/imprime?ChaveNota=1&url=1"},
+      {"POST", "nfe/envia"}, {"POST", "nfe/resolve"}, {"POST", "nfe/descarta"}, {"POST", "nfe/cancela"}, {"POST", "nfe/email"},
+      {"POST", "nfe/inutiliza"}, {"GET", "nfce/status"}, {"GET", "nfce/modo?modo=1"}, {"POST", "nfce/envia"},
+      {"POST", "nfce/cancela"}, {"POST", "nfce/email"}, {"GET", "nfce/imprime?ChaveNota=1&url=1"},
+      {"GET", "cte/status"}, {"GET", "cte/modo?getconfig"}, {"GET", "cte/consulta?Campos=chave&Filtro=chave=1"},
+      {"GET", "cte/xml?ChaveNota=1"}, {"GET", "cte/imprime?ChaveNota=1&Url=2"}, {"POST", "cte/envia"}, {"POST", "cte/resolve"},
+      {"POST", "cte/descarta"}, {"POST", "cte/cancela"}, {"POST", "cte/email"}, {"GET", "mdfe/status"},
+      {"GET", "mdfe/modo?getconfig"}, {"GET", "mdfe/consulta?Campos=chave&Filtro=chave=1"}, {"GET", "mdfe/imprime?ChaveNota=1"},
+      {"POST", "mdfe/envia"}, {"POST", "mdfe/resolve"}, {"POST", "mdfe/descarta"}, {"POST", "mdfe/cancela"},
+      {"POST", "mdfe/encerra"}, {"POST", "mdfe/inccond"}, {"POST", "nfse/envia"}, {"GET", "nfse/consulta?Filtro=handle=1"},
+      {"POST", "nfse/resolve"}, {"POST", "nfse/descarta"}, {"POST", "nfse/cancela"}, {"POST", "nfse/email"},
+      {"GET", "nfse/imprime?Handle=1"}, {"POST", "nfse/exportaxml"}, {"POST", "printmanager"}};
+  for (const auto& c : chamadas) {
+    const std::string r = pede(c[0], "/ManagerAPIWeb/" + std::string(c[1]));
+    EXPECT_TRUE(r.rfind("200 ", 0) == 0 && r.find("não reconhecido") == std::string::npos) << c[0] << " " << c[1] << ": " << r;
+  }
+  const std::string r = pede("GET", "/ManagerAPIWeb/nfe/imprimir?ChaveNota=1");
+  ASSERT_EQ(r.rfind("200 ", 0), 0u) << r;
+  try {
+    edoc::validaException(QString::fromStdString(r.substr(4)), QStringLiteral("|"));
+    ADD_FAILURE() << "no exception: " << r;
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "EspdManNFeException Comando GET /ManagerAPIWeb/nfe/imprimir não reconhecido pelo Manager eDoc");
+  }
 }
 
 // The printer the user picked in the manager goes to the server URL-encoded; the first item

@@ -177,7 +177,8 @@ TEST_F(PlugBoletoTest, DocumentosRegistersTheNFesTitlesStoresTheirSlipsAndOpensT
   EXPECT_EQ(t["TituloMensagem03"], "Conceder Abatimento de R$50,00 sobre o Valor do Titulo Nao receber apo");
   EXPECT_FALSE(t.contains("TituloMensagem04"));
   for (const auto& p : inclusoes) {
-    EXPECT_EQ(p.cabecalho("cnpj-cedente"), cnpj);
+    // The payee's CNPJ as its digits, however the register writes it.
+    EXPECT_EQ(p.cabecalho("cnpj-cedente"), QString::fromStdString(cnpj).remove(QRegularExpression("\\D")).toStdString());
     EXPECT_EQ(p.cabecalho("cnpj-sh"), "11222333000181");
     EXPECT_EQ(p.cabecalho("token-sh"), kToken);
     EXPECT_NE(p.cabecalho("content-type").find("application/json"), std::string::npos);

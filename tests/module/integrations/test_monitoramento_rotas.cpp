@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "module/entry/test_entry_support.h"
 #include "module/integrations/RegistraIntegracoes.h"
@@ -300,7 +301,7 @@ class IntegracoesFakeTest : public entrytest::ModuleTest {
 protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    const int porta = tavrotest::PortaFechada();
+    porta = tavrotest::PortaFechada();
     fake.setProcessChannelMode(QProcess::MergedChannels);
     fake.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tavro-integracoes-fake"), {QString::number(porta)});
     ASSERT_TRUE(fake.waitForStarted(5000));
@@ -341,7 +342,43 @@ protected:
   QString saida;
   ui::testing::ScriptedUi ui;
   std::string romaneio;
+  int porta = 0;
 };
+
+// The Ravex peer refuses what the platform refuses: dates not in UTC with "Z", a number written
+// with a decimal comma, a record without a field it requires, a call without its bearer token.
+TEST_F(IntegracoesFakeTest, TheRavexPeerRefusesWhatThePlatformRefuses) {
+  httplib::Client http("127.0.0.1", porta);
+  const httplib::Headers token = {{"Authorization", "Bearer rvx-demo-91c2"}};  // the token the fake grants
+  const struct {
+    const char* caso;
+    const char* alvo;
+    const char* corpo;
+    bool autenticado;
+    int status;
+    const char* mensagem;
+  } casos[] = {
+      {"a trip in order", "/ravex/viagens", R"({"identificador":"R1","estimativaInicio":"2026-01-15T10:00:00Z","kmEstimado":12.5})", true,
+       200, "9100"},
+      {"a date in the host's offset", "/ravex/viagens", R"({"identificador":"R1","estimativaInicio":"2026-01-15T07:00:00-03:00"})",
+       true, 400, "Data invalida (esperado UTC yyyy-MM-ddTHH:mm:ssZ): 2026-01-15T07:00:00-03:00"},
+      {"a decimal comma", "/ravex/viagens", R"({"identificador":"R1","kmEstimado":"12,5"})", true, 400,
+       "Valor numerico invalido em kmEstimado (esperado ponto decimal): 12,5"},
+      {"a trip without its identifier", "/ravex/viagens", R"({"kmEstimado":12.5})", true, 400, "O campo identificador e obrigatorio"},
+      {"an empty identifier", "/ravex/viagens", R"({"identificador":"","kmEstimado":12.5})", true, 400,
+       "O campo identificador e obrigatorio"},
+      {"an invoice without its series", "/ravex/viagens/9100/entregas/9201/notas", R"({"numero":"7101"})", true, 400,
+       "O campo serie e obrigatorio"},
+      {"no bearer token", "/ravex/viagens", R"({"identificador":"R1"})", false, 401, "Credenciais"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const auto r = http.Post(c.alvo, c.autenticado ? token : httplib::Headers{}, c.corpo, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    EXPECT_NE(r->body.find(c.mensagem), std::string::npos) << r->body;
+  }
+}
 
 // The routing setting imports the fake router's routes, sends every listed order in one press,
 // and the trip of an imported load goes to Ravex with its distance written with a point.

@@ -361,3 +361,62 @@ TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
     EXPECT_EQ(resposta(volta, "infEvento/cStat"), "215") << volta.toStdString();
   }
 }
+
+// A CT-e in EPEC: only its prior event (110113) leaves, to the state's contingency authoriser, and
+// is answered as an EPEC; the CT-e itself is authorised later, and only after its EPEC.
+TEST(EsquemaDFe, AnEpecCTeSendsItsPriorEventAndIsAuthorisedOnlyAfterIt) {
+  const auto emitido = [](Cenario& s, const QString& xJust) {
+    s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+    QString xml = s.cte.GerarXMLporTX2(cteExemplo());
+    if (!xJust.isEmpty())
+      xml.replace(QStringLiteral("</ide>"), QStringLiteral("<dhCont>2026-01-15T06:50:00-03:00</dhCont><xJust>") + xJust +
+                                                QStringLiteral("</xJust></ide>"));
+    return s.cte.AssinarCT(xml);
+  };
+  const auto servicos = [](const Cenario& s) {
+    std::string r;
+    for (const auto& c : s.sefaz.Chamadas())
+      if (c.servico != "CTeStatusServicoV4") r += (r.empty() ? "" : " ") + c.servico + (c.autorizador.empty() ? "" : "@" + c.autorizador) + ":" + c.resposta;
+    return r;
+  };
+  {
+    Cenario s(cnpjDe(cteExemplo()));
+    const QString assinado = emitido(s, QStringLiteral("Falha de comunicação com a SEFAZ"));
+    const QString chave = QRegularExpression(QStringLiteral("Id=\"CTe(\\d{44})\"")).match(assinado).captured(1);
+    ASSERT_EQ(chave.mid(34, 1), "4");
+    const QString r = s.cte.EnviarCTSincrono(assinado);
+    // What the sender reads: 124, "EPEC recebido", with the event's protocol under the CT-e's key.
+    EXPECT_EQ(valor(r, "cStat"), "124") << r.toStdString();
+    EXPECT_EQ(valor(r, "xMotivo"), "124 - EPEC recebido pela SVC-SP: Evento registrado, mas nao vinculado a CT-e");
+    EXPECT_EQ(valor(r, "protCTe/infProt/chCTe"), chave);
+    EXPECT_EQ(valor(r, "protCTe/infProt/nProt").size(), 15);
+    EXPECT_EQ(servicos(s), "CTeRecepcaoEventoV4@SVCSP:136");
+    const fakesefaz::Chamada epec = s.sefaz.Chamadas().back();
+    EXPECT_EQ(epec.esquemas, "eventoCTe_v4.00.xsd evEPECCTe_v4.00.xsd");
+    const std::string dhEmi = QRegularExpression(QStringLiteral("<dhEmi>[^<]+</dhEmi>")).match(assinado).captured(0).toStdString();
+    for (const std::string campo : {std::string("<tpEvento>110113</tpEvento>"), std::string("<xJust>Falha de comunicação com a SEFAZ</xJust>"),
+                                    std::string("<vTPrest>4500.00</vTPrest>"), std::string("<toma4><toma>0</toma><UF>MS</UF>"),
+                                    std::string("<tpCTe>0</tpCTe>"), dhEmi})
+      EXPECT_NE(epec.corpo.find(campo), std::string::npos) << campo << "\n" << epec.corpo;
+    // No cteProc: the CT-e is not authorised; it waits to be sent when the authoriser is back.
+    EXPECT_FALSE(QFile::exists(QDir(s.cte.DiretorioXmlTomadorServico()).filePath(chave + QStringLiteral("-cte.xml"))));
+    EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "217");
+    // The same EPEC again is a duplicate event; the CT-e then goes to the state's authorisation.
+    EXPECT_EQ(valor(s.cte.EnviarCTSincrono(assinado), "cStat"), "573");
+    s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moNormal;
+    EXPECT_EQ(valor(s.cte.EnviarCTSincrono(assinado), "protCTe/infProt/cStat"), "100");
+    EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "100");
+  }
+  {
+    // An EPEC CT-e sent as a normal one, with no EPEC before it, is refused; one without the
+    // contingency's justification leaves nothing.
+    Cenario s(cnpjDe(cteExemplo()));
+    const QString assinado = emitido(s, QStringLiteral("Falha de comunicação com a SEFAZ"));
+    s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moNormal;
+    const QString r = s.cte.EnviarCTSincrono(assinado);
+    EXPECT_EQ(valor(r, "cStat"), "641") << r.toStdString();
+    const QString semJust = mensagem([&] { s.cte.EnviarCTSincrono(emitido(s, {})); });
+    EXPECT_TRUE(semJust.contains(QStringLiteral("a justificativa da contingência EPEC deve ter de 15 a 256 caracteres"))) << semJust.toStdString();
+    EXPECT_EQ(servicos(s), "CTeRecepcaoSincV4:641");
+  }
+}
