@@ -33,7 +33,7 @@ TDateTime TF_eDoc::obterVigenciaNotaTecnicaMDFe(const QString& nota, double vers
   if (!obterEmpresaModeloMDFe(id_mdfe, empresa, modelo)) return PrimeiroDia2021();
   QString letra;
   if (!enviandoMDFe_) {
-    letra = letraAmbienteServidor(QStringLiteral("mdfe/status"));
+    letra = letraAmbiente();
   } else {
     // Every gate of every manifest of the lot reads the same environment: asked once.
     if (letraAmbienteEnvioMDFe_.isEmpty()) letraAmbienteEnvioMDFe_ = letraAmbienteServidor(QStringLiteral("mdfe/status"));

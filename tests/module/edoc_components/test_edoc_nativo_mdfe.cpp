@@ -357,12 +357,12 @@ TEST_F(MDFeNativoTest, TheGridShowsTheManifestsStateModeAndDocumentsInWords) {
       for (int c : {1, 4, 5, 6, 7}) l << g.CellText(f.Q_MDFe->RecNo(), c);
       return l.join(u'|').toStdString();
     };
-    EXPECT_EQ(linha(kAutorizado), "MDF|Autorizado|Normal|Prestador de serviço de transporte|1");
-    EXPECT_EQ(linha(kLista), "MDF|Digitação|Normal|Prestador de serviço de transporte|2");
+    EXPECT_EQ(linha(kAutorizado), "MDF|Autorizado|Normal|Transportador de carga própria|1");
+    EXPECT_EQ(linha(kLista), "MDF|Digitação|Normal|Transportador de carga própria|2");
     EXPECT_EQ(f.Label22->Caption(), QStringLiteral("Situação SCAN"));
     Marcar(f, {kLista});
     ui::testing::click(*f.btnEnvia);
-    EXPECT_EQ(linha(kLista), "MDF|Autorizado|Normal|Prestador de serviço de transporte|2") << Texto(f);
+    EXPECT_EQ(linha(kLista), "MDF|Autorizado|Normal|Transportador de carga própria|2") << Texto(f);
     Png(f, "nativo_mdfe_grade");
   });
 }

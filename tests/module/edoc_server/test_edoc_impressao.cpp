@@ -865,7 +865,8 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     ASSERT_EQ(arquivos.size(), 1);
     EXPECT_TRUE(QFileInfo(arquivos[0]).fileName().startsWith("Dactes"));
     EXPECT_EQ(Paginas(arquivos[0]), 1);
-    // 83101 in typing: the DACTE conference report with its four documents, five vehicles
+    // 83101 in typing: the DACTE conference report with its one NF-e (a CT-e carries one kind of
+    // document), five vehicles
     // (the kind as the TX2 writes it) and two service components.
     auto textos = [](const rpt::Document& doc, const char* nome) {
       QStringList t;
@@ -876,7 +877,7 @@ TEST_F(ImpressaoTest, CTePreviewMergesTheAuthorisedDacteThenShowsTheManualOnesFo
     ASSERT_EQ(dacte.PageCount(), 1);
     EXPECT_EQ(dacte.title, "DACTE para Conferência");
     EXPECT_EQ(dacte.pages[0].Find("ppLabelPagina")->text, "1/1");
-    EXPECT_EQ(textos(dacte, "ppDBTipoDocumento").size(), 4);
+    EXPECT_EQ(textos(dacte, "ppDBTipoDocumento").size(), 1);
     EXPECT_EQ(textos(dacte, "DBPlaca"), (QStringList{"HTK1A23", "QAB4C56", "QAB4C57", "HTK1A24", "QAB4C58"}));
     EXPECT_EQ(textos(dacte, "DBTipoVeiculo"), (QStringList{"Tração", "Reboque", "Reboque", "Tração", "Reboque"}));
     EXPECT_EQ(textos(dacte, "DBRntrc").value(1), "4567");
