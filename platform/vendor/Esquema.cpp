@@ -76,7 +76,9 @@ std::mutex& trava() {
 
 // Parsed once per process and kept: validation contexts share it read-only.
 xmlSchemaPtr compilado(const QString& pacote, const QString& arquivo) {
-  static std::map<QString, EsquemaCompilado> cache;
+  // Never destroyed: the schemas stay reachable until the process ends, and no exit path frees
+  // one still in use.
+  static auto& cache = *new std::map<QString, EsquemaCompilado>;
   std::lock_guard<std::mutex> g(trava());
   const QString nome = pacote + u'/' + arquivo;
   auto it = cache.find(nome);

@@ -24,7 +24,8 @@ bool existe(const std::string& pacote, const std::string& arquivo) {
 // Parsed from disk on first use; includes resolve beside the root file.
 xmlSchemaPtr esquema(const std::string& pacote, const std::string& arquivo) {
   static std::mutex m;
-  static std::map<std::string, xmlSchemaPtr> cache;
+  // Never destroyed: the schemas stay reachable until the process ends.
+  static auto& cache = *new std::map<std::string, xmlSchemaPtr>;
   std::lock_guard<std::mutex> g(m);
   const std::string c = caminho(pacote, arquivo);
   auto it = cache.find(c);
