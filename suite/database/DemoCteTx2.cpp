@@ -359,6 +359,12 @@ void ctesTx2(Context& c, const std::string& mensageiro, int64_t b, int64_t n0) {
                 {"id_cte_componente_transporte", whole(int64_t(b + 1 + i))},
                 {"valor", num(k == 0 ? 150.00 : 75.50)}});
   }
+
+  // The other issuer's second key on the normal CT-e: both issuers list several documents.
+  anterior((b + 1), outroEmissor, 3105);
+  // Its boxes counted as units: "07" is no unit of the 4.00 layout (00 to 05).
+  c.db.execute("update tavro_fis.cte_carga set codigo_unidade = '03' where codigo_unidade = '07' and id_cte = " +
+               std::to_string(b + 1));
 }
 
 void cteTx2(Context& c) { ctesTx2(c, "= 'M'", 83100, 3300); }

@@ -13,16 +13,6 @@ namespace suite::database::demo {
 
 namespace {
 using sqlengine::Value;
-// Modulus 11 over the 43 digits, weights 2 to 9 from the right.
-char digitoChave(const std::string& k) {
-  int soma = 0, peso = 2;
-  for (auto it = k.rbegin(); it != k.rend(); ++it) {
-    soma += (*it - '0') * peso;
-    peso = peso == 9 ? 2 : peso + 1;
-  }
-  const int r = soma % 11;
-  return char('0' + (r <= 1 ? 0 : 11 - r));
-}
 }  // namespace
 
 void mdfeNativo(Context& c) {

@@ -153,7 +153,7 @@ void mdfeDocumentServer(Context& c) {
               {"emitente_email", txt("mdfe@transdemo.com.br")},
               {"total_quantidade_cte", whole(m == 0 ? 2 : 0)},
               {"total_quantidade_ct", whole(m == 0 ? 1 : 0)},
-              // 602 carries no NF-e of its own.
+              // 602's NF-e, its issuer's own cargo, is listed at the end.
               {"total_quantidade_nfe", whole(m == 0 ? 1 : (nua || m == 1 ? 0 : 1))},
               {"total_quantidade_nf", whole(m == 0 ? 1 : 0)},
               {"total_valor_mercadoria_transp", num(m == 0 ? 154320.75 : 20000.00 + 1000 * m)},
@@ -371,6 +371,36 @@ void mdfeDocumentServer(Context& c) {
                                                  {"ambiente", txt("P")},
                                                  {"data_vigencia", Value::date(73051.0)}});  // 01/01/2100
   }
+
+  // 602, its issuer's own cargo: the NF-e it counts, issued by the same company and authorised,
+  // unloaded in São Paulo, loaded there too.
+  const int64_t propria = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal", 96501);
+  c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(propria)},
+                                     {"codigo_empresa", whole(empresa)},
+                                     {"tipo_documento", whole(1)},
+                                     {"especie", txt("NFE")},
+                                     {"nome_dest", txt("Atacadista Paulista Ltda")},
+                                     {"serie", txt("1")},
+                                     {"numero_documento", whole(9604)},
+                                     {"chave_acesso", txt("50260111222333000181550010000096041000096045")},
+                                     {"situacao", txt("A")},
+                                     {"forma_emissao", whole(1)}});
+  c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
+                                        {"id_mdfe", whole(mdfe0 + 1)},
+                                        {"modelo_tipo", whole(3)},
+                                        {"id_nota_fiscal", whole(propria)},
+                                        {"municipio_descarregamento_id", whole(cidade0 + 3)}});
+  c.insert("tavro_fis.mdfe_local_carregamento",
+           {{"id_mdfe_local_carregamento", proximo(c, "tavro_fis.sq_mdfe_local_carregamento")},
+            {"id_mdfe", whole(mdfe0 + 1)},
+            {"id_cidade", whole(cidade0 + 2)}});
+  // Its key whole, as the authority checks it: the manifest's code (its id, as its TX2 writes
+  // it) and the check digit.
+  std::string chave602 = "50" "2601" "11222333000181" "58" "001" + zeros(602, 9) + "1" + zeros(mdfe0 + 1, 8);
+  const char dv602 = digitoChave(chave602);
+  chave602 += dv602;
+  c.db.execute("update tavro_fis.mdfe set total_quantidade_nfe = 1, chave_acesso = '" + chave602 +
+               "', chave_acesso_digito = " + std::string(1, dv602) + " where id_mdfe = " + std::to_string(mdfe0 + 1));
 }
 
 }  // namespace suite::database::demo

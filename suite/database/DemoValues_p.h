@@ -75,6 +75,17 @@ inline std::string zeros(int64_t v, std::size_t n) {
   return std::string(n > t.size() ? n - t.size() : 0, '0') + t;
 }
 
+// An access key's check digit: modulus 11 over the 43 digits, weights 2 to 9 from the right.
+inline char digitoChave(const std::string& k) {
+  int soma = 0, peso = 2;
+  for (auto it = k.rbegin(); it != k.rend(); ++it) {
+    soma += (*it - '0') * peso;
+    peso = peso == 9 ? 2 : peso + 1;
+  }
+  const int r = soma % 11;
+  return char('0' + (r <= 1 ? 0 : 11 - r));
+}
+
 // A date of the NFS-e areas: 10/01/2026 plus days.
 inline sqlengine::Value dia(double d) { return sqlengine::Value::date(46032.0 + d); }
 

@@ -3,6 +3,8 @@
 #include "module/edoc_control/tx2/U_GruposTX2.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <vector>
+
 namespace edoc::tx2 {
 
 std::optional<QString> colunaCTe(const TLinha& l, const char* nome) {
@@ -42,14 +44,37 @@ void gerarDocumentosCTe(QStringList& l, int id, TFonteCTe& f, const QString& num
   blocos(l, QStringLiteral("InfOutros"), outros);
 }
 
-// Only the first issuer is written, with every previous key nested in it.
+// One block per issuer, each holding the keys it issued (characters 7 to 20 of the key); a key of
+// none of them, as when a role names the issuer, goes under the first. The layout repeats
+// emiDocAnt per issuer: keys under another issuer's name would misstate who issued them.
 void gerarDocAnteriorCTe(QStringList& l, int id, TFonteCTe& f) {
   const TLinhas emissores = f.emissoresDocAnterior(id);
   if (emissores.empty()) return;
-  l.append(QStringLiteral("incluiremiDocAnt"));
-  adicionarTags(l, emissores.front());
-  blocos(l, QStringLiteral("idDocAntEle"), f.docAnterior(id));
-  l.append(QStringLiteral("salvaremiDocAnt"));
+  const TLinhas documentos = f.docAnterior(id);
+  auto emissorDaChave = [](const TLinha& d) { return colunaCTe(d, "chCTe_1410").value_or(QString()).mid(6, 14); };
+  auto cnpj = [](const TLinha& e) { return colunaCTe(e, "CNPJ_284").value_or(QString()).trimmed(); };
+  std::vector<TLinhas> grupos(emissores.size());
+  for (const TLinha& d : documentos) {
+    std::size_t dono = 0;
+    for (std::size_t i = 0; i < emissores.size(); ++i)
+      if (cnpj(emissores[i]) == emissorDaChave(d)) {
+        dono = i;
+        break;
+      }
+    grupos[dono].push_back(d);
+  }
+  for (std::size_t i = 0; i < emissores.size(); ++i) {
+    if (grupos[i].empty()) continue;
+    // The layout takes the issuer's state only with its registration.
+    TLinha emissor = emissores[i];
+    if (colunaCTe(emissor, "IE_286").value_or(QString()).trimmed().isEmpty())
+      for (TColuna& c : emissor)
+        if (c.nome.compare(QLatin1String("UF_287"), Qt::CaseInsensitive) == 0) c.valor.reset();
+    l.append(QStringLiteral("incluiremiDocAnt"));
+    adicionarTags(l, emissor);
+    blocos(l, QStringLiteral("idDocAntEle"), grupos[i]);
+    l.append(QStringLiteral("salvaremiDocAnt"));
+  }
 }
 
 // Each complement's components follow its block, not inside it.

@@ -2,6 +2,7 @@
 // under key 15 (or the trips under key 14), the manager opened through its entry, "Envia"
 // against the fake server's document book, and the rows, logs and requests at the end.
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
@@ -28,6 +29,7 @@
 #include "support/FakeEdocServer.h"
 
 #include "module/edoc_server/cte_fixture.h"
+#include "module/edoc_server/esquema_tx2.h"
 
 namespace {
 
@@ -162,10 +164,31 @@ TEST_F(CTeTest, SendsTheSuframaAddresseeAndThePreviousDocumentsIssuer) {
   ASSERT_EQ(textos.size(), 2u);
   EXPECT_TRUE(textos[83107].contains("isuf_204=200400029"));
   EXPECT_FALSE(textos[83101].join("\n").contains("isuf_204"));
-  const qsizetype emissor = textos[83101].indexOf("incluiremiDocAnt");
-  ASSERT_GE(emissor, 0);
-  EXPECT_EQ(textos[83101].mid(emissor + 2, 3),
+  // Its two previous issuers, two keys each: a block per issuer, its registration, state and
+  // name, then the keys it issued.
+  std::vector<QStringList> emissores;
+  for (const QString& l : textos[83101]) {
+    if (l == "incluiremiDocAnt") emissores.emplace_back();
+    else if (!emissores.empty() && emissores.back().value(emissores.back().size() - 1) != "salvaremiDocAnt")
+      emissores.back() << l;
+  }
+  ASSERT_EQ(emissores.size(), 2u) << textos[83101].join("\n").toStdString();
+  EXPECT_EQ(emissores[0].mid(1, 3),
             QStringList({"IE_286=283999001", "UF_287=MS", "xNome_288=TRANSPORTADORA PARCEIRA DO CERRADO LTDA"}));
+  // The company's own entity has no registration: its name alone, the state going only with one.
+  const std::string proprio = Scalar("select nome from tavro_ven.entidade where cpf_cnpj = "
+                                     "(select cgc from tavro_fis.empresa where codigo_empresa = 1) and inscricao_estadual is null")
+                                  .asText();
+  ASSERT_FALSE(proprio.empty());
+  EXPECT_EQ(emissores[1].mid(1, 2), QStringList({"xNome_288=" + QString::fromStdString(proprio), "incluiridDocAntEle"}));
+  for (const QStringList& e : emissores) {
+    const QString cnpj = e.value(0).mid(9);
+    const QStringList chaves = e.filter(QRegularExpression("^chCTe_1410="));
+    EXPECT_EQ(chaves.size(), 2) << cnpj.toStdString();
+    for (const QString& ch : chaves) EXPECT_EQ(ch.mid(11 + 6, 14), cnpj);
+  }
+  // What the server makes of each text passes the authority's schema.
+  for (int id : {83101, 83107}) EXPECT_EQ(esquematx2::FalhaCTe(textos[id].join("\r\n")), "") << id;
   for (int id : {83101, 83107}) {
     EXPECT_EQ(Coluna(id, "situacao"), "A") << id;
     EXPECT_NE(Coluna(id, "numero_protocolo"), "-") << id;

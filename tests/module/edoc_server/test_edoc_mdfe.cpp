@@ -23,6 +23,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "module/edoc_server/esquema_tx2.h"
 #include "module/edoc_server/mdfe_fixture.h"
 #include "support/ZonaHost.h"
 
@@ -327,6 +328,40 @@ TEST_F(MDFeTest, AManifestWithoutWeightGoesWithTheOthers) {
     EXPECT_EQ(Coluna(606, "situacao_mdfe"), "P");
     f.comboModo->SetItemIndex(0);
   });
+}
+
+// A manifest of its issuer's own cargo, sent from the page: the NF-e it counts goes under its
+// unloading town, the text passes the authority's schema, and the row ends authorised with its
+// protocol, date and XML.
+TEST_F(MDFeTest, AManifestOfOwnCargoListsItsNFeUnderItsUnloadingTown) {
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {602});
+    ui::testing::click(*f.btnEnvia);
+    const auto envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+    ASSERT_EQ(envios.size(), 1u) << Log(f).join("\n").toStdString();
+    std::string arquivo;
+    for (const auto& [k, v] : envios[0].campos)
+      if (k == "arquivo") arquivo = v;
+    const QStringList linhas = QString::fromStdString(arquivo).split(QStringLiteral("\r\n"));
+    const std::string nfe = Scalar("select n.chave_acesso from tavro_fis.mdfe_documento d, tavro_nfe.nota_fiscal n where "
+                                   "n.id_nota_fiscal = d.id_nota_fiscal and d.id_mdfe = " + std::to_string(ids[602])).asText();
+    EXPECT_TRUE(linhas.contains(QStringLiteral("tpEmit_7=2")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("qNFe_71=1")));
+    EXPECT_EQ(nfe.substr(6, 14), "11222333000181");  // the issuer's own NF-e
+    const qsizetype descarga = linhas.indexOf(QStringLiteral("incluirinfMunDescarga"));
+    ASSERT_GE(descarga, 0) << arquivo;
+    EXPECT_EQ(linhas.mid(descarga + 1, 5),
+              QStringList({"cMunDescarga_46=3550308", "xMunDescarga_47=Sao Paulo (Capital)", "incluirinfNFe",
+                           "chNFe_58=" + QString::fromStdString(nfe), "salvarinfNFe"}));
+    EXPECT_EQ(linhas.value(descarga + 6), QStringLiteral("salvarinfMunDescarga"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("cMunCarrega_21=3550308")));
+    EXPECT_EQ(esquematx2::FalhaMDFe(QString::fromStdString(arquivo)), "");
+    EXPECT_EQ(Cor(f, "MDFe: 602 : Resultado:"), clGreen) << Log(f).join("\n").toStdString();
+  });
+  EXPECT_EQ(Coluna(602, "situacao_mdfe"), "A");
+  EXPECT_NE(Coluna(602, "numero_protocolo"), "<null>");
+  EXPECT_NE(Coluna(602, "data_autorizacao"), "<null>");
+  EXPECT_TRUE(QString::fromStdString(Coluna(602, "arquivo_mdfe")).startsWith("<mdfeProc"));
 }
 
 // The technical-note gates of a lot read one environment: with the status caption empty the

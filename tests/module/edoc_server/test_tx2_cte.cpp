@@ -206,10 +206,22 @@ TEST_F(TX2CTe, GroupShapes) {
   EXPECT_EQ(conta(t, "xCampo_89=PLACA"), 4);
   EXPECT_EQ(conta(t, "xCampo_89=MOTORISTA"), 2);
   for (const char* nenhum : {"incluirveic", "incluirmoto", "incluirseg", "incluirvalePed"}) EXPECT_EQ(conta(t, nenhum), 0) << nenhum;
-  // Two issuers of previous documents: one block, with the three keys nested.
-  EXPECT_EQ(conta(t, "incluiremiDocAnt"), 1);
-  EXPECT_EQ(conta(t, "incluiridDocAntEle"), 3);
-  EXPECT_LT(t.indexOf(QStringLiteral("incluiridDocAntEle")), t.indexOf(QStringLiteral("salvaremiDocAnt")));
+  // Two issuers of previous documents, two keys each: one block per issuer, holding the keys
+  // whose characters 7 to 20 are its CNPJ, in the documents' order.
+  EXPECT_EQ(conta(t, "incluiremiDocAnt"), 2);
+  EXPECT_EQ(conta(t, "incluiridDocAntEle"), 4);
+  std::vector<std::pair<QString, QStringList>> emissores;
+  for (const QString& l : t.split(QLatin1Char('\n'))) {
+    if (l == QStringLiteral("incluiremiDocAnt")) emissores.emplace_back();
+    else if (l.startsWith(QStringLiteral("CNPJ_284=")) && !emissores.empty()) emissores.back().first = l.mid(9);
+    else if (l.startsWith(QStringLiteral("chCTe_1410=")) && !emissores.empty()) emissores.back().second << l.mid(11);
+  }
+  ASSERT_EQ(emissores.size(), 2u);
+  for (const auto& [cnpj, chaves] : emissores) {
+    EXPECT_EQ(chaves.size(), 2) << cnpj.toStdString();
+    for (const QString& ch : chaves) EXPECT_EQ(ch.mid(6, 14), cnpj) << ch.toStdString();
+  }
+  EXPECT_NE(emissores[0].first, emissores[1].first);
   // One kind of transported document per CT-e: the normal one carries its NF-e, the substitute
   // its two other documents, the oldest one its paper invoice.
   EXPECT_EQ(conta(t, "incluirInfNFe"), 1);
