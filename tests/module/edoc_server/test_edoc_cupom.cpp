@@ -29,6 +29,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
 #include "support/SegundaConexao.h"
+#include "support/ServidorDemo.h"
 #include "support/ZonaHost.h"
 
 namespace {
@@ -357,6 +358,58 @@ TEST_F(CupomTest, AFailedPostLeavesTheCouponInProcessingForTheResend) {
     EXPECT_EQ(Coluna(c.numero, "situacao"), "A");
     EXPECT_EQ(Pedidos("POST", c.envia).size(), 1u);  // the kept one never posted again
   }
+}
+
+// The point of sale's road on the demo as shipped, its own connection, against the server as
+// tools/edoc-fake serves the demo: terminal 1's settings; coupon 101 posted while the server keeps
+// the lot and drops the answer (the red line, P, its text kept), then the re-send settling it with
+// no second post; coupon 102 as NF-e, the tape opening with the separator; a voiding the server
+// accepts, shown to the caller as the error with the server's text.
+TEST_F(CupomTest, ThePointOfSalesRoad) {
+  servidor.Esquecer();
+  tavrotest::ConfigurarServidorDemo(servidor, {});
+  ASSERT_EQ(Coluna(101, "sequencial_pdv"), "1");
+  Parametros(101);
+  EXPECT_EQ(f->Cliente().ServerURL(), QStringLiteral("http://127.0.0.1:") + QString::number(servidor.Porta()));
+  servidor.EnviosSemResposta(true);
+  EXPECT_FALSE(f->EnviarNFCe(Cupom(101), fita.get(), Forma(1, "Normal"), teNFCE));
+  bool vermelha = false;
+  for (int i = 0; i < fita->Lines()->Count(); ++i) vermelha |= fita->LineColor(i) == clRed;
+  EXPECT_TRUE(vermelha) << Fita().join(u'\n').toStdString();
+  EXPECT_EQ(Coluna(101, "situacao"), "P");
+  EXPECT_EQ(NoPdv(101, "situacao"), "P");
+  const std::string texto = Coluna(101, "txt2");
+  EXPECT_NE(texto, "<null>");
+  servidor.EnviosSemResposta(false);
+  fita->Lines()->Clear();
+  EXPECT_TRUE(f->ReenviarNFCe(Cupom(101), fita.get(), Forma(1, "Normal"), QStringLiteral("CAIXA"), teNFCE, 0))
+      << Fita().join(u'\n').toStdString();
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfce/envia").size(), 1u);
+  EXPECT_EQ(NoPdv(101, "situacao"), "A");
+  EXPECT_EQ(Coluna(101, "numero_protocolo"), servidor.Documentos().at(Chave(101)).protocolo);
+  EXPECT_NE(Coluna(101, "data_autorizacao"), "<null>");
+  EXPECT_EQ(Coluna(101, "txt2"), texto);
+
+  fita->Lines()->Clear();
+  Parametros(102);
+  ASSERT_TRUE(f->EnviarNFCe(Cupom(102), fita.get(), Forma(1, "Normal"), TeNFE)) << Fita().join(u'\n').toStdString();
+  EXPECT_EQ(Fita().value(0), QStringLiteral("   ----------------------------------------"));
+  EXPECT_EQ(Fita().value(1), QStringLiteral("   Início do Envio da NFe a SEFAZ"));
+  EXPECT_EQ(NoPdv(102, "situacao"), "A");
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/envia").size(), 1u);
+
+  const size_t inutilizacoes = Pedidos("POST", "/ManagerAPIWeb/nfce/inutiliza").size();
+  QString erro;
+  try {
+    f->InutilizarNFCe(QStringLiteral("1"), QStringLiteral("300"), QStringLiteral("310"), QStringLiteral("Falha do PDV"), true,
+                      teNFCE);
+  } catch (const Exception& e) {
+    erro = e.Message();
+  }
+  ASSERT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfce/inutiliza").size(), inutilizacoes + 1);
+  EXPECT_FALSE(erro.isEmpty()) << "an accepted voiding shown raises";
+  EXPECT_TRUE(erro.startsWith(QStringLiteral("Inutiliza"))) << erro.toStdString();
+  EXPECT_FALSE(erro.contains(QStringLiteral("|102|")));
 }
 
 // Consultation writes nothing; resolve posts only for the resolvable states; a failing resolve
