@@ -313,6 +313,10 @@ TEST_F(MDFeTest, AManifestWithoutWeightGoesWithTheOthers) {
         consultas += p.consulta == "Campos=" + kCamposLote + "&Filtro=chave=" + Chave(n);
       EXPECT_EQ(consultas, 1) << n;
       EXPECT_EQ(Coluna(n, "situacao_mdfe"), "A") << n;
+      EXPECT_NE(Coluna(n, "numero_protocolo"), "<null>") << n;
+      EXPECT_NE(Coluna(n, "data_autorizacao"), "<null>") << n;
+      EXPECT_TRUE(QString::fromStdString(Coluna(n, "arquivo_mdfe")).startsWith("<mdfeProc")) << n;
+      EXPECT_EQ(Cor(f, "MDFe: " + QString::number(n) + " : Resultado:"), clGreen) << n;
     }
 
     // 606 is in processing and the mode is contingency without a motive: both warnings, in order.

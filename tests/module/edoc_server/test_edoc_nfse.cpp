@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,6 +460,13 @@ TEST_P(NFSeEnvioTest, SendsTheTickedRpsAndAppliesTheAnswers) {
                        "\n" + GoldenNfse("nfse_6701.rps") + GoldenNfse("nfse_6702.rps");
     lote.replace("\r\n", "\n");
     EXPECT_EQ(lote + "\n", esperado);
+    // Each RPS names its taker as the invoice was issued, and the listed printer.
+    for (int n : {6701, 6702})
+      EXPECT_TRUE(lote.contains("\nRazaoSocialTomador=" +
+                                QString::fromStdString(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                                                              Id(n)).asText()) + "\n"))
+          << n;
+    EXPECT_EQ(lote.count(QStringLiteral("\nIMPRESSORA=Faturamento\n")), 2);
     ASSERT_EQ(dialogos.size(), 2u);
     EXPECT_EQ(dialogos[0].first, "6701");
     EXPECT_EQ(dialogos[1].first, "6702");
@@ -540,6 +549,12 @@ TEST_F(NFSeTest, ResolveAndDiscardNameTheServersTowns) {
     });
     CriarGerenciadorEdoc(0, c.birigui ? birigui : 1)->gerenciarNFSe(77);
     const std::string handle = livro.Notas().at(Id(c.numero)).handle;
+    // The company's printers: company 1 lists Faturamento after the first, Birigui lists none.
+    const auto envios = Pedidos("POST", "/ManagerAPIWeb/nfse/envia");
+    ASSERT_FALSE(envios.empty());
+    const QStringList lote = QString::fromStdString(Campo(envios.back(), "arquivo")).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lote.contains(QStringLiteral("IMPRESSORA=Faturamento")), !c.birigui) << lote.join(u'\n').toStdString();
+    if (c.birigui) EXPECT_TRUE(lote.filter(QRegularExpression(QStringLiteral("^IMPRESSORA="))).isEmpty());
     const auto resolves = Pedidos("POST", "/ManagerAPIWeb/nfse/resolve");
     ASSERT_EQ(int(resolves.size()), antes + 1);
     EXPECT_EQ(resolves.back().corpo, "NomeCidade=BiriguiSP&Handle=" + handle);
