@@ -222,6 +222,13 @@ TEST_F(TX2CTe, GroupShapes) {
     for (const QString& ch : chaves) EXPECT_EQ(ch.mid(6, 14), cnpj) << ch.toStdString();
   }
   EXPECT_NE(emissores[0].first, emissores[1].first);
+  // A role naming the issuer (the sender): one block, the sender's, with the four keys.
+  Exec("update tavro_fis.cte set emissor_doc_anterior_papel = 0 where id_cte = 83101");
+  const QString papel = Gerar(83101);
+  EXPECT_EQ(conta(papel, "incluiremiDocAnt"), 1);
+  EXPECT_EQ(conta(papel, "incluiridDocAntEle"), 4);
+  EXPECT_LT(papel.lastIndexOf(QStringLiteral("incluiridDocAntEle")), papel.indexOf(QStringLiteral("salvaremiDocAnt")));
+  Exec("update tavro_fis.cte set emissor_doc_anterior_papel = null where id_cte = 83101");
   // One kind of transported document per CT-e: the normal one carries its NF-e, the substitute
   // its two other documents, the oldest one its paper invoice.
   EXPECT_EQ(conta(t, "incluirInfNFe"), 1);
