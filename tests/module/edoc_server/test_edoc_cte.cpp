@@ -147,8 +147,8 @@ TEST_F(CTeTest, LotAnswerLinesBecomeStatesOneFailingWithoutStoppingTheRest) {
 }
 
 // The demo's CT-e on the company's layout 4.00, as a user sends them: the free-trade-zone
-// addressee's registration and the previous documents' issuer go out whole; both authorised with
-// protocol, date and XML.
+// addressee's registration and each previous documents' issuer with its own keys go out whole,
+// each text passing the authority's schema; both authorised with protocol, date and XML.
 TEST_F(CTeTest, SendsTheSuframaAddresseeAndThePreviousDocumentsIssuer) {
   // The fixture sets its lot cases on 3.00; the demo ships the company on 4.00.
   Exec("update tavro_nfe.parametros set versao_cte_modal = '4.00' where codigo_empresa = 1");
