@@ -228,7 +228,9 @@ void deliveryReceiptRomaneio(Context& c) {
                                   {"indicador_ie", whole(1)}});
   const int64_t cliente = scalar(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente");
   c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(cliente)}, {"id_entidade", whole(entidade)},
-                                 {"razao_social", txt("Supermercado Bom Preço Ltda")}, {"cgc", txt(cnpj)}});
+                                 {"razao_social", txt("Supermercado Bom Preço Ltda")}, {"cgc", txt(formatCnpj(cnpj))},
+                                 {"inscricao_estadual", txt("283456301")}, {"bairro", txt("Centro")},
+                                 {"id_cidade", whole(campoGrande)}, {"uf", txt("MS")}, {"situacao", txt("A")}});
   const int64_t romaneio = scalar(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 63001) from tavro_ven.romaneio");
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(empresa)},
                                   {"data_romaneio", Value::date(c.today)}, {"descricao", txt("Entrega com comprovante")},
