@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
 
 #include <map>
 #include <set>
@@ -25,6 +26,7 @@
 #include "platform/report/Printers.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "support/DecodificaMatricial.h"
 
@@ -119,7 +121,9 @@ TEST_F(DemoRoadsImpressaoTest, LoadingReportFromTheHostsEntry) {
       for (int i = 0; i < total; ++i) {
         p.MostraPagina(i);
         paginas[i] = p.TextoDaPagina();
-        if (paginas[i].contains(QStringLiteral("Resumo por Produto"))) ui::testing::picture(p, "estrada_matricial_resumo_9703");
+        if (paginas[i].contains(QStringLiteral("Resumo por Produto")))
+          if (auto* area = p.P_Folha->Widget()->findChild<QScrollArea*>(); area && area->widget())
+            ui::testing::keep(area->widget()->grab().toImage(), "estrada_matricial_resumo_9703");
         for (int l = 1; l <= 66; ++l)
           if (const QRectF r = p.Desenho(l, QStringLiteral("Total(Unidades)")); !r.isEmpty()) totais << r;
       }
