@@ -55,8 +55,9 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal);
 // (sources "RBpp_NotaFiscal" and "RBpp_ItemNota"); a category without layout stops there, the
 // invoices printed before staying A. `reselecionar` marks the selection again at the end. The
 // user's preferred printer, when set, prints the forms; else the layout's printer when it is
-// installed; else the application's (empty name). `formulario` sets the paper form on each of
-// those printers before its first job, and the job takes its sheet from the form selected there.
+// installed; else the application's (empty name). `formulario` sets the paper form on the
+// user's printer (empty: the current one) before the number is asked, and on a layout's printer
+// before its first job; the job takes its sheet from the form selected on its printer.
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
                              const QString& impressora, const std::function<void(const QString&)>& formulario);
 

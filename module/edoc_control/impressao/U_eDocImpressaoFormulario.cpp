@@ -80,6 +80,12 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
   } reseleciona{reselecionar};
   try {
     if (!verificaSelecaoImpressao(selecao)) return;
+    // The paper form on the user's printer, or on the current one; a layout's own printer gets
+    // it before its first job.
+    const QString preferida = impressora.trimmed();
+    QSet<QString> comFormulario;  // the printers the paper form was set on in this run
+    if (formulario) formulario(preferida);
+    comFormulario.insert(preferida);
     selecao.First();
     TF_eDocValidaNumeroNota confirmacao(dono);
     confirmacao.v_numero_nota = selecao.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat();
@@ -88,7 +94,6 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
     const std::unique_ptr<TQuery> Q_ItemNota(NovaConsulta(edocsql::kItemNota));
     const std::unique_ptr<TQuery> ppQ_Reports(NovaConsulta(QStringLiteral(
         "SELECT L.DESCRICAO, L.LAYOUT FROM TAVRO_FIS.LAYOUT_NOTA_FISCAL L WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT")));
-    QSet<QString> comFormulario;  // the printers the paper form was set on in this run
     for (selecao.First(); !selecao.Eof(); selecao.Next()) {
       const double id = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
       for (TQuery* q : {Q_NotaFiscal.get(), Q_ItemNota.get()}) {
@@ -117,7 +122,7 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
       CurrentReport.Design().SetSource(QStringLiteral("RBpp_ItemNota"), &itens);
       if (CurrentReport.Design().source.isEmpty()) CurrentReport.Rows = &nota;
       // The printer's selected form gives the job its sheet.
-      const QString destino = ImpressoraDaNota(CurrentReport.Design(), impressora.trimmed());
+      const QString destino = ImpressoraDaNota(CurrentReport.Design(), preferida);
       if (!comFormulario.contains(destino)) {
         if (formulario) formulario(destino);
         comFormulario.insert(destino);
