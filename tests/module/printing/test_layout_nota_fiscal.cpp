@@ -211,6 +211,19 @@ TEST_F(LayoutTest, CustomFormTwiceIsOneFormAndPagesPrintOnIt) {
   EXPECT_TRUE(rpt::PaperForms("Desconhecida").empty());
   EXPECT_TRUE(rpt::PaperForms("Laser").empty());
   EXPECT_EQ(rpt::SelectedPaperForm("Laser"), nullptr);
+
+  // The managers' step on a named printer, with the layout screen open: the form there, the
+  // application's printer and the open screen as they were.
+  rpt::SetApplicationPrinter("Epson LX-300");
+  rpt::SetPrinterList([] { return QStringList{"Epson LX-300", "Laser"}; });
+  TF_LayoutNotaFiscal& aberta = Abre();
+  AtribuiPropriedadesImpressora("Laser");
+  EXPECT_EQ(F_LayoutNotaFiscal, &aberta);
+  ASSERT_NE(rpt::SelectedPaperForm("Laser"), nullptr);
+  EXPECT_EQ(rpt::SelectedPaperForm("Laser")->widthUm, 180000);
+  EXPECT_TRUE(rpt::PaperForms("Epson LX-300").empty());
+  EXPECT_EQ(rpt::ApplicationPrinter(), "Epson LX-300");
+  rpt::ClearPaperForms();
   rpt::SetApplicationPrinter({});
   rpt::SetPrintSink(sink);
   rpt::SetPrinterList(lista);
