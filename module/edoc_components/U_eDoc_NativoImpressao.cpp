@@ -17,6 +17,7 @@
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_LayoutNotaFiscal.h"
 #include "module/printing/U_Rel_Nota_Avulsa_Certificado.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
@@ -627,5 +628,6 @@ void TF_eDoc_Nativo::BtnCertificadosClick(TObject*) {
 
 void TF_eDoc_Nativo::btnImprimeNotaClick(TObject*) {
   edocimp::imprimirNotasFormulario(
-      this, *selecionarNFe(), [this] { remarcaSelecaoNFe(Q_NFeSelecionada); }, Texto(Q_UsuarioPreferencias, "IMPRESSORA"));
+      this, *selecionarNFe(), [this] { remarcaSelecaoNFe(Q_NFeSelecionada); }, Texto(Q_UsuarioPreferencias, "IMPRESSORA"),
+      AtribuiPropriedadesImpressora);
 }

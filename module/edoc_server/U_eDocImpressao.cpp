@@ -19,6 +19,7 @@
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/printing/U_LayoutNotaFiscal.h"
 #include "platform/data/DBTables.h"
 #include "platform/report/DataSetRowSource.h"
 #include "platform/report/Layout.h"
@@ -518,7 +519,8 @@ void imprimirNotasFormulario(TF_eDoc& f, TQuery& selecao) {
   const QString impressora = preferencias && preferencias->Active() && !preferencias->IsEmpty()
                                  ? preferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed()
                                  : QString();
-  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); }, impressora);
+  imprimirNotasFormulario(&f, selecao, [&f] { f.reselecionarDocumentos(f.Q_NFeSelecionada()); }, impressora,
+                          AtribuiPropriedadesImpressora);
 }
 
 std::function<void()> NovaDacteConferencia(TF_eDoc& f) {

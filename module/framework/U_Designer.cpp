@@ -237,6 +237,10 @@ TppDesigner::TppDesigner(TComponent* AOwner) : TForm(AOwner) {
   B_Salva = BotaoDesigner(this, Panel_Ferramentas, "B_Salva", QStringLiteral("Salva"), x, y, 56);
   B_SalvaArquivo = BotaoDesigner(this, Panel_Ferramentas, "B_SalvaArquivo", QStringLiteral("Salva Arquivo"), x, y, 92);
   B_Fecha = BotaoDesigner(this, Panel_Ferramentas, "B_Fecha", QStringLiteral("Fecha"), x, y, 56);
+  lblImpressora = new TLabel(this);
+  lblImpressora->SetName(QStringLiteral("lblImpressora"));
+  lblImpressora->SetParent(Panel_Ferramentas);
+  lblImpressora->SetBounds(x + 10, 38, 320, 17);
   auto* rotulo = new TLabel(this);
   rotulo->SetParent(Panel_Ferramentas);
   rotulo->SetCaption(QStringLiteral("Campo:"));
@@ -279,7 +283,14 @@ void TppDesigner::SetReport(TppReport* r) {
   band_ = 0;
   element_ = -1;
   Modified = false;
+  mostraImpressora();
   static_cast<DesignerCanvas*>(canvas_)->Atualiza();
+}
+
+void TppDesigner::mostraImpressora() {
+  const QString impressora = report_ ? report_->Design().printer : QString();
+  lblImpressora->SetCaption(QStringLiteral("Impressora: ") +
+                            (impressora.isEmpty() ? QStringLiteral("(padrão)") : impressora));
 }
 
 void TppDesigner::AddPipeline(const QString& name, TDataSet* data) {
@@ -450,9 +461,13 @@ bool TppDesigner::EditPage() {
       {QStringLiteral("Margem esquerda (mm)"), QString::number(p.marginLeftMm)},
       {QStringLiteral("Margem direita (mm)"), QString::number(p.marginRightMm)},
       {QStringLiteral("Margem inferior (mm)"), QString::number(p.marginBottomMm)},
+      {QStringLiteral("Impressora"), report_->Design().printer},
   };
   if (!EditaValores(QStringLiteral("Configurar Página"), v)) return false;
   double* alvos[] = {&p.widthMm, &p.heightMm, &p.marginTopMm, &p.marginLeftMm, &p.marginRightMm, &p.marginBottomMm};
+  report_->Design().printer = v.back().second.trimmed();
+  v.pop_back();
+  mostraImpressora();
   for (size_t i = 0; i < v.size(); ++i) {
     bool ok = false;
     const double d = v[i].second.toDouble(&ok);

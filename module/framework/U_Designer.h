@@ -2,7 +2,7 @@
 // "Gerador de Relatórios": the end-user report designer beside the preview. The bands and
 // their elements drawn as the layout renders them; select, move and resize with the mouse;
 // add labels, fields of the pipelines, system texts, lines, rectangles, images and bar codes;
-// delete; edit an element, a band's height and the page set-up; preview over the pipelines'
+// delete; edit an element, a band's height and the page set-up with the design's printer; preview over the pipelines'
 // rows; save through the owner's handler and to a file.
 #include <QString>
 #include <QStringList>
@@ -18,6 +18,7 @@ class TDataSet;
 class TSpeedButton;
 class TComboBox;
 class TPanel;
+class TLabel;
 
 namespace rpt {
 class Band;
@@ -46,7 +47,7 @@ public:
   void DeleteSelected();
   bool EditSelected();    // the element's properties dialog
   bool EditBand();        // the selected band's height
-  bool EditPage();        // paper and margins
+  bool EditPage();        // paper, margins and the printer
   void Preview();
   bool Save();
   bool SaveToFile();
@@ -65,9 +66,11 @@ public:
   TSpeedButton *B_Rotulo, *B_Campo, *B_Sistema, *B_Linha, *B_Retangulo, *B_Imagem, *B_CodigoBarras, *B_Exclui,
       *B_Propriedades, *B_Banda, *B_Pagina, *B_Visualiza, *B_Salva, *B_SalvaArquivo, *B_Fecha;
   TComboBox* cbCampos;
+  TLabel* lblImpressora;  // the design's printer
 
 private:
   void closeQuery(bool& canClose);
+  void mostraImpressora();
   void changed();
   TppReport* report_ = nullptr;
   std::vector<std::pair<QString, TDataSet*>> pipelines_;

@@ -126,6 +126,7 @@ void TF_LayoutNotaFiscalDetalhe::btnAbrirArquivoClick(TObject*) {
   ppReport = std::make_unique<TppReport>();
   rpt::Report& r = ppReport->Design();
   r.name = descricao;
+  r.printer = kImpressoraLayout;  // a stored design brings its own
 
   // The manager's invoice queries, text and parameters.
   Q_NotaFiscal->Close();
@@ -278,11 +279,27 @@ void TF_LayoutNotaFiscal::B_ExcluiClick(TObject* Sender) {
 }
 
 void TF_LayoutNotaFiscal::SetCustomForm(const QString& FormName, int ax, int ay) {
+  SetCustomForm(FormName, ax, ay, QString());
+}
+
+void TF_LayoutNotaFiscal::SetCustomForm(const QString& FormName, int ax, int ay, const QString& Impressora) {
   const QStringList impressoras = rpt::InstalledPrinters();
   if (impressoras.isEmpty()) return;
-  const QString atual = rpt::ApplicationPrinter().isEmpty() ? impressoras.front() : rpt::ApplicationPrinter();
+  const QString aplicacao = rpt::ApplicationPrinter().isEmpty() ? impressoras.front() : rpt::ApplicationPrinter();
+  const QString atual = Impressora.isEmpty() ? aplicacao : Impressora;
   QString erro;
   if (!rpt::DefinePaperForm(atual, {FormName, ax * 10000, ay * 10000}, &erro)) throw Exception(erro);
   // The application's printer stays the one whose settings now carry the form.
-  if (rpt::SelectedPaperForm(atual)) rpt::SetApplicationPrinter(atual);
+  if (atual == aplicacao && rpt::SelectedPaperForm(atual)) rpt::SetApplicationPrinter(atual);
+}
+
+void AtribuiPropriedadesImpressora(const QString& impressora) {
+  // A layout screen the user has open is the global one again afterwards.
+  const std::unique_ptr<TF_LayoutNotaFiscal> f = std::make_unique<TF_LayoutNotaFiscal>(nullptr);
+  struct Volta {
+    TF_LayoutNotaFiscal* anterior;
+    ~Volta() { F_LayoutNotaFiscal = anterior; }
+  } volta{F_LayoutNotaFiscal};
+  F_LayoutNotaFiscal = f.get();
+  F_LayoutNotaFiscal->SetCustomForm(QStringLiteral("Custom"), 18, 18, impressora);
 }

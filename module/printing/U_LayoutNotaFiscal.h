@@ -66,9 +66,20 @@ public:
   // A paper form of that name, ax by ay centimetres, defined for the application's printer
   // and selected; an existing one of that name is replaced. Raises the service's message.
   void SetCustomForm(const QString& FormName, int ax, int ay);
+  // The same on the named printer; the application's printer stays as it is unless it is
+  // that one (empty: the application's printer, as above).
+  void SetCustomForm(const QString& FormName, int ax, int ay, const QString& Impressora);
 
   TDBGrid* DBGrid1;
   TF_LayoutNotaFiscalDetalhe* F_LayoutNotaFiscalDetalhe = nullptr;
 };
 
 extern TF_LayoutNotaFiscal* F_LayoutNotaFiscal;
+
+// The printer a new layout's design is made for.
+inline const QString kImpressoraLayout = QStringLiteral("Epson LX-300");
+
+// What the managers do before printing invoices on paper: the form created for the paper
+// setting alone, "Custom" of 18 by 18 cm defined on the printer the invoices go to (empty: the
+// application's), and freed.
+void AtribuiPropriedadesImpressora(const QString& impressora);

@@ -236,6 +236,7 @@ QByteArray SaveLayout(const Report& report) {
                    {"title", report.title}, {"printIfEmpty", report.printIfEmpty},
                    {"page", page}, {"groups", groups}, {"bands", bands}};
   if (!report.source.isEmpty()) root["source"] = report.source;
+  if (!report.printer.isEmpty()) root["printer"] = report.printer;
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -267,6 +268,7 @@ static void load(Report& report, const QByteArray& json) {
   report.page = p;
 
   report.source = root.value("source").toString();
+  report.printer = root.value("printer").toString();
   for (const QJsonValue& bv : root.value("bands").toArray()) {
     const QJsonObject bo = bv.toObject();
     Band& b = report.AddBand(valueOf(kBandKinds, bo.value("kind"), BandKind::Detail, "tipo de faixa"),

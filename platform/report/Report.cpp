@@ -182,6 +182,7 @@ void Report::SwapDesign(Report& other) noexcept {
   std::swap(page, other.page);
   std::swap(printIfEmpty, other.printIfEmpty);
   std::swap(source, other.source);
+  std::swap(printer, other.printer);
   bands_.swap(other.bands_);
   groups_.swap(other.groups_);
 }

@@ -178,6 +178,9 @@ class Report {
   // A stored design's main rows: the named source (SetSource) that the layout walks when
   // it is given no rows of its own; empty for none.
   QString source;
+  // The printer the design was made for; its jobs go there when no other is asked for and it
+  // is installed. Empty: the application's printer.
+  QString printer;
 
   std::function<void(Report&)> beforePrint;
 

@@ -135,6 +135,7 @@ void sanitaryCertificates(Context& c) {
     const std::string nome = "NOTA FISCAL CATEGORIA " + std::to_string(cat);
     std::string design = kLayout;
     for (std::size_t at; (at = design.find("%NOME%")) != std::string::npos;) design.replace(at, 6, nome);
+    design.insert(design.find("\"page\""), "\"printer\":\"Epson LX-300\",");  // the layouts' printer
     c.insert("tavro_fis.layout_nota_fiscal", {{"id_layout_nota_fiscal", whole(layout)}, {"descricao", txt(nome)},
                                               {"layout", Value::blob(design)}});
     c.db.execute("update tavro_ven.categoria_pedido set id_layout_nota_fiscal = " + std::to_string(layout) +

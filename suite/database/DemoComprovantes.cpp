@@ -3,8 +3,9 @@
 // the others two lines each), outgoing invoices, receivable titles and the company's receipt
 // text, each NF-e naming its own customer; an order category without fiscal validity;
 // customers of their own with a shipping layout of each kind and the boxes the readers shipped
-// for their NF-e.
+// for their NF-e. Last, the receipt's own romaneio with one NF-e of three items.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -205,6 +206,80 @@ void deliveryPapers(Context& c) {
                 {"data_validade", Value::date(c.today + 27)},
                 {"data_leitura", Value::date(c.today - 1 + 0.4375 + b / 1440.0)},
                 {"lote", txt("L" + std::to_string(2400 + b))}});
+  }
+}
+
+// The delivery receipt's own romaneio ("Entrega com comprovante"): one authorised NF-e of the
+// first company, number 6301, with three items (a KG line and two of boxes) and two receivable
+// titles. Its recipient's name is the one the customer had when it was issued; the entity has
+// since been renamed, so the receipt shows the entity's current name.
+void deliveryReceiptRomaneio(Context& c) {
+  if (c.companies.empty()) return;
+  const int empresa = c.companies.front();
+  const int64_t campoGrande = scalar(c, "select nvl(min(id_cidade), 1) from tavro_fin.cidade where codigo_ibge = 5002704");
+  const std::string cnpj = c.newCnpj();
+  const int64_t entidade = scalar(c, "select nvl(max(id_entidade), 0) + 1 from tavro_ven.entidade");
+  c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade)}, {"codigo_entidade", whole(entidade)},
+                                  {"nome", txt("Supermercado Bom Preço Ltda")}, {"tipo_entidade", txt("J")},
+                                  {"cpf_cnpj", txt(cnpj)}, {"ativa", whole(1)}, {"endereco", txt("Rua Rui Barbosa")},
+                                  {"numero", txt("2150")}, {"bairro", txt("Centro")}, {"cep", txt("79002-360")},
+                                  {"id_cidade", whole(campoGrande)}, {"uf", txt("MS")},
+                                  {"telefone", txt("(67) 3384-6301")}, {"inscricao_estadual", txt("283456301")},
+                                  {"indicador_ie", whole(1)}});
+  const int64_t cliente = scalar(c, "select nvl(max(codigo_cliente), 0) + 1 from tavro_fin.cliente");
+  c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(cliente)}, {"id_entidade", whole(entidade)},
+                                 {"razao_social", txt("Supermercado Bom Preço Ltda")}, {"cgc", txt(formatCnpj(cnpj))},
+                                 {"inscricao_estadual", txt("283456301")}, {"bairro", txt("Centro")},
+                                 {"id_cidade", whole(campoGrande)}, {"uf", txt("MS")}, {"situacao", txt("A")}});
+  const int64_t romaneio = scalar(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 63001) from tavro_ven.romaneio");
+  c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(empresa)},
+                                  {"data_romaneio", Value::date(c.today)}, {"descricao", txt("Entrega com comprovante")},
+                                  {"expedido", whole(1)}});
+  const struct {
+    const char *codigo, *descricao, *unidade;
+    double quantidade, unitario;
+  } itens[] = {{"6301", "CARNE BOVINA RESFRIADA", "KG", 50.5, 22.9},
+               {"6302", "CORTE EMBALADO PICANHA", "CX", 4, 48},
+               {"6303", "CORTE EMBALADO FRALDINHA", "CX", 6, 35.5}};
+  double total = 0;
+  for (const auto& i : itens) total += i.quantidade * i.unitario;
+  const int64_t id = scalar(c, "select tavro_nfe.sq_nota_fiscal.nextval from dual");
+  c.insert("tavro_nfe.nota_fiscal",
+           {{"id_nota_fiscal", whole(id)}, {"codigo_empresa", whole(empresa)}, {"tipo_documento", whole(1)},
+            {"especie", txt("NFe")}, {"serie", txt("1")}, {"numero_documento", whole(6301)},
+            {"chave_acesso", txt(accessKey(c, empresa, c.today, 1, 6301, id))}, {"data_emissao", Value::date(c.today)},
+            {"data_saida_entrada", Value::date(c.today)}, {"nome_dest", txt("Mercado Bom Preço Ltda")},
+            {"cnpj_cpf_dest", txt(cnpj)}, {"id_entidade_dest", whole(entidade)},
+            {"natureza_operacao", txt("VENDA DE MERCADORIA")}, {"valor_total", Value::number(total)},
+            {"situacao", txt("A")}, {"forma_emissao", whole(1)}, {"emitente", whole(0)}, {"origem", txt("RO")},
+            {"sequencial_romaneio", whole(romaneio)}, {"versao_xml_nfe", txt("4.00")},
+            {"usuario_criacao", txt("MSOUZA")}, {"data_criacao", Value::date(c.today)}});
+  int64_t item = scalar(c, "select nvl(max(id_item_nota), 0) from tavro_nfe.item_nota");
+  int numero = 0;
+  for (const auto& i : itens)
+    c.insert("tavro_nfe.item_nota",
+             {{"id_item_nota", whole(++item)}, {"id_nota_fiscal", whole(id)}, {"numero_item", whole(++numero)},
+              {"codigo_produto", txt(i.codigo)}, {"descricao", txt(i.descricao)}, {"ncm", txt("02013000")},
+              {"cfop", whole(5101)}, {"unidade_medida", txt(i.unidade)}, {"quantidade", Value::number(i.quantidade)},
+              {"valor_unitario", Value::number(i.unitario)}, {"valor_total", Value::number(i.quantidade * i.unitario)},
+              {"tag_icms", txt("041")}, {"cst_pis", txt("08")}, {"cst_cofins", txt("08")},
+              {"unidade_comercial", txt(i.unidade)}, {"quantidade_comercial", Value::number(i.quantidade)},
+              {"valor_unitario_comercial", Value::number(i.unitario)}});
+  const int64_t saida = scalar(c, "select nvl(max(sequencial_nota_saida), 0) + 1 from tavro_mat.nota_saida");
+  c.insert("tavro_mat.nota_saida",
+           {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)}, {"nota_saida", whole(6301)},
+            {"serie", txt("1")}, {"data_emissao", Value::date(c.today)}, {"codigo_cliente", whole(cliente)},
+            {"valor_total", Value::number(total)}, {"situacao", txt("I")}, {"id_nota_fiscal", whole(id)}});
+  const double parcela = std::round(total * 50) / 100;
+  for (int p = 1; p <= 2; ++p) {
+    const int64_t titulo = scalar(c, "select nvl(max(sequencial_titulo_receber), 0) + 1 from tavro_fin.titulo_receber");
+    c.insert("tavro_fin.titulo_receber", {{"sequencial_titulo_receber", whole(titulo)}, {"codigo_empresa", whole(empresa)},
+                                          {"numero_titulo", txt("6301/" + std::to_string(p))},
+                                          {"valor", Value::number(p == 1 ? parcela : total - parcela)},
+                                          {"data_emissao", Value::date(c.today)},
+                                          {"data_vencimento", Value::date(c.today + 30 * p)}});
+    c.insert("tavro_fin.relacionamento_titulo_receber",
+             {{"sequencial_titulo_receber", whole(titulo)}, {"sequencial_nota_saida", whole(saida)}});
   }
 }
 

@@ -201,6 +201,8 @@ void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 void couponComponents(Context& c);       // DemoCupomComponentes.cpp
 void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
+void paperFormRomaneio(Context& c);      // DemoEdocExportacao.cpp
+void deliveryReceiptRomaneio(Context& c);  // DemoComprovantes.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -318,6 +320,10 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingFiles(c);
     // After every area: the NF-e of invoice 1008 moves no NF-e id the areas above hold.
     demo::slipHomologationNfe(c);
+    // After every area: company 5's paper-form romaneio, ids drawn last.
+    demo::paperFormRomaneio(c);
+    // Then the delivery receipt's romaneio, its customer and NF-e of their own.
+    demo::deliveryReceiptRomaneio(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

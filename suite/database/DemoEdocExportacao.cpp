@@ -2,8 +2,9 @@
 // with three authorised NF-e of outgoing invoices (found by its description, "Carga exportação
 // XML"), an RPS of the company whose NFS-e is authorised (number 3101), and company 5, a copy of
 // the first that prints its invoices on paper (`UTILIZA_NFE` 0), with two printed invoices in A
-// (6201, 6202).
+// (6201, 6202); last, a romaneio of company 5 with two invoices in typing to print on paper.
 #include <string>
+#include <vector>
 
 #include "suite/database/DemoAreas.h"
 #include "suite/database/DemoValues_p.h"
@@ -82,6 +83,40 @@ void edocExportAndPaper(Context& c) {
   c.db.execute("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = " + k);
   for (int i = 0; i < 2; ++i)
     nfeDeSaida(c, kEmpresaFormulario, 6201 + i, "NF", "1", false, 0, entidade, nome, 640.0 + 100.0 * i);
+}
+
+}  // namespace suite::database::demo
+
+namespace suite::database::demo {
+
+// Company 5's romaneio to print on paper: two invoices in typing (D), numbers 6203 and 6204, of
+// the first two order categories, each with its layout.
+void paperFormRomaneio(Context& c) {
+  if (c.clients.empty()) return;
+  if (um(c, "select count(*) from tavro_ven.parametros where codigo_empresa = " + std::to_string(kEmpresaFormulario)) == 0)
+    return;
+  const int64_t entidade =
+      um(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(c.clients.front()));
+  std::string nome = "Cliente " + std::to_string(c.clients.front());
+  if (entidade) {
+    auto cur = c.db.query("select nome from tavro_ven.entidade where id_entidade = " + std::to_string(entidade));
+    if (cur->next() && !cur->value(0).isNull()) nome = cur->value(0).asText();
+  }
+  std::vector<int64_t> categorias;
+  auto cats = c.db.query("select sequencial_categoria_pedido from tavro_ven.categoria_pedido "
+                         "where id_layout_nota_fiscal is not null order by sequencial_categoria_pedido");
+  while (cats->next() && categorias.size() < 2) categorias.push_back(cats->value(0).asInt());
+  if (categorias.size() < 2) return;
+  const int64_t romaneio = um(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 62001) from tavro_ven.romaneio");
+  c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(kEmpresaFormulario)},
+                                  {"data_romaneio", Value::date(c.today)}, {"descricao", txt("Carga formulário contínuo")},
+                                  {"expedido", whole(0)}});
+  for (int i = 0; i < 2; ++i) {
+    const int64_t id = nfeDeSaida(c, kEmpresaFormulario, 6203 + i, "NF", "1", false, romaneio, entidade, nome,
+                                  880.0 + 120.0 * i);
+    c.db.execute("update tavro_nfe.nota_fiscal set situacao = 'D', categoria = " + std::to_string(categorias[size_t(i)]) +
+                 " where id_nota_fiscal = " + std::to_string(id));
+  }
 }
 
 }  // namespace suite::database::demo

@@ -3,8 +3,12 @@
 // line and its distance from the left margin in inches, as the printer would place it from
 // the ESC/P codes (pica/elite, condensed, expanded, absolute position, CR, LF, FF).
 #include <QByteArray>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace teste {
@@ -14,6 +18,7 @@ struct TextoNoPapel {
   int linha = 1;
   double polegada = 0;
   QString texto;
+  double passo = 0.1;  // inch per character of the run
 };
 
 // `folhas`, when given, gets the number of form feeds.
@@ -64,7 +69,7 @@ inline std::vector<TextoNoPapel> DecodificaMatricial(const QByteArray& bytes, in
     if (c < 0x20) continue;
     if (c == ' ' && !atual) { x += largura(); continue; }
     if (!atual) {
-      out.push_back({pagina, linha, x, {}});
+      out.push_back({pagina, linha, x, {}, largura()});
       atual = &out.back();
     }
     atual->texto += QChar::fromLatin1(char(c));
@@ -79,6 +84,31 @@ inline const TextoNoPapel* AchaNoPapel(const std::vector<TextoNoPapel>& papel, c
   for (const TextoNoPapel& t : papel)
     if (t.pagina == pagina && (linha == 0 || t.linha == linha) && t.texto.contains(texto)) return &t;
   return nullptr;
+}
+
+// A page of the paper drawn at 100 pixels an inch, each character in its own cell at its
+// physical place (lines of 1/6 inch, a margin of a quarter inch), to look at.
+inline QImage DesenhaPapel(const std::vector<TextoNoPapel>& papel, int pagina = 1, double larguraPolegadas = 8.5,
+                           int linhas = 66) {
+  constexpr double ppp = 100, margem = 0.25, linhaPol = 1.0 / 6;
+  QImage img(int(ppp * (larguraPolegadas + 2 * margem)), int(ppp * (linhas * linhaPol + 2 * margem)), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setPen(QColor(230, 230, 230));
+  p.drawRect(QRectF(ppp * margem, ppp * margem, ppp * larguraPolegadas, ppp * linhas * linhaPol));
+  p.setPen(Qt::black);
+  for (const TextoNoPapel& t : papel) {
+    if (t.pagina != pagina) continue;
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPixelSize(int(ppp * linhaPol * 0.8));
+    f.setStretch(std::clamp(int(100 * t.passo / 0.1 * 0.85), 1, 4000));
+    p.setFont(f);
+    const double y = ppp * (margem + (t.linha - 1) * linhaPol);
+    for (qsizetype i = 0; i < t.texto.size(); ++i)
+      p.drawText(QRectF(ppp * (margem + t.polegada + t.passo * double(i)), y, ppp * t.passo, ppp * linhaPol),
+                 Qt::AlignLeft | Qt::AlignVCenter, QString(t.texto[i]));
+  }
+  return img;
 }
 
 }  // namespace teste

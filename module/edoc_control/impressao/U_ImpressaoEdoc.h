@@ -52,11 +52,14 @@ bool verificaSelecaoImpressao(TQuery& selecao);
 // State A: printed.
 void setarSituacaoNotaImpressa(double id_nota_fiscal);
 // After the first number is confirmed, each invoice through its category's stored layout
-// (sources "RBpp_NotaFiscal" and "RBpp_ItemNota") on an 18 by 18 cm page; a category without
-// layout stops there, the invoices printed before staying A. `reselecionar` marks the selection
-// again at the end; the user's preferred printer, when set, prints the forms.
+// (sources "RBpp_NotaFiscal" and "RBpp_ItemNota"); a category without layout stops there, the
+// invoices printed before staying A. `reselecionar` marks the selection again at the end. The
+// user's preferred printer, when set, prints the forms; else the layout's printer when it is
+// installed; else the application's (empty name). `formulario` sets the paper form on the
+// user's printer (empty: the current one) before the number is asked, and on a layout's printer
+// before its first job; the job takes its sheet from the form selected on its printer.
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
-                             const QString& impressora = QString());
+                             const QString& impressora, const std::function<void(const QString&)>& formulario);
 
 // The conference DACTE step of a manager's CT-e preview: `DacteConferencia` over the CT-e of
 // key 5, then `ppRCT` over the manual ones of key 25; the page label reads "1/" + the headers

@@ -1,5 +1,7 @@
 // The print panel's "Imprime": invoices printed on pre-printed paper forms through the stored
 // layout of their category, after the user confirms the first number; a printed invoice is A.
+#include <QSet>
+
 #include <memory>
 
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
@@ -10,6 +12,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/report/DataSetRowSource.h"
 #include "platform/report/LayoutJson.h"
+#include "platform/report/Printers.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
@@ -19,8 +22,13 @@ namespace edocimp {
 
 namespace {
 
-// The paper form the invoices are printed on: the job's page, 18 by 18 cm.
-constexpr double kFormularioMm = 180;
+// The user's printer when set; else the layout's own when it is installed; else the
+// application's (empty).
+QString ImpressoraDaNota(const rpt::Report& layout, const QString& preferida) {
+  if (!preferida.isEmpty()) return preferida;
+  if (!layout.printer.isEmpty() && rpt::InstalledPrinters().contains(layout.printer)) return layout.printer;
+  return QString();
+}
 
 }  // namespace
 
@@ -59,7 +67,7 @@ void setarSituacaoNotaImpressa(double id_nota_fiscal) {
 }
 
 void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::function<void()>& reselecionar,
-                             const QString& impressora) {
+                             const QString& impressora, const std::function<void(const QString&)>& formulario) {
   // Every error ends in the rows selected again, without a message of its own.
   struct Reseleciona {
     const std::function<void()>& reselecionar;
@@ -72,6 +80,12 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
   } reseleciona{reselecionar};
   try {
     if (!verificaSelecaoImpressao(selecao)) return;
+    // The paper form on the user's printer, or on the current one; a layout's own printer gets
+    // it before its first job.
+    const QString preferida = impressora.trimmed();
+    QSet<QString> comFormulario;  // the printers the paper form was set on in this run
+    if (formulario) formulario(preferida);
+    comFormulario.insert(preferida);
     selecao.First();
     TF_eDocValidaNumeroNota confirmacao(dono);
     confirmacao.v_numero_nota = selecao.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsFloat();
@@ -107,10 +121,13 @@ void imprimirNotasFormulario(TComponent* dono, TQuery& selecao, const std::funct
       CurrentReport.Design().SetSource(QStringLiteral("RBpp_NotaFiscal"), &nota);
       CurrentReport.Design().SetSource(QStringLiteral("RBpp_ItemNota"), &itens);
       if (CurrentReport.Design().source.isEmpty()) CurrentReport.Rows = &nota;
-      rpt::PageSetup& pagina = CurrentReport.Design().page;
-      pagina.widthMm = pagina.heightMm = kFormularioMm;
-      pagina.orientation = rpt::Orientation::Portrait;
-      ImprimirSemDialogo(CurrentReport, impressora.trimmed());
+      // The printer's selected form gives the job its sheet.
+      const QString destino = ImpressoraDaNota(CurrentReport.Design(), preferida);
+      if (!comFormulario.contains(destino)) {
+        if (formulario) formulario(destino);
+        comFormulario.insert(destino);
+      }
+      ImprimirSemDialogo(CurrentReport, destino);
       setarSituacaoNotaImpressa(id);
     }
   } catch (const std::exception&) {

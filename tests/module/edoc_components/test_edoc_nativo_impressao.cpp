@@ -585,7 +585,8 @@ namespace {
 
 // A company that prints its invoices on paper (UTILIZA_NFE 0): the shipping list's three
 // invoices in typing through the print panel's "Imprime": the first number confirmed, the
-// first invoice through its category's stored layout on the user's printer and then A; the
+// first invoice through its category's stored layout on the user's printer, on the "Custom"
+// form set there, and then A; the
 // second's category has no layout: its error, and it and the third stay in typing.
 TEST_F(ImpressaoNativaTest, PrintPanelPrintsThroughTheCategoryLayoutAndStopsAtOneWithout) {
   Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 2");
@@ -629,10 +630,20 @@ TEST_F(ImpressaoNativaTest, PrintPanelPrintsThroughTheCategoryLayoutAndStopsAtOn
     ui::testing::click(*f.btnImprimeNota);
     return mrOk;
   });
+  // The workstation's printers: the user's "Faturamento" and the layouts' own.
+  const auto lista = rpt::SetPrinterList([] { return QStringList{"Epson LX-300", "Faturamento"}; });
+  rpt::ClearPaperForms();
   CriarGerenciadorEdoc(0, 2)->gerenciarRomaneio();
   QCoreApplication::processEvents();
+  rpt::SetPrinterList(lista);
   EXPECT_EQ(ui.script().pendingCount(), 0);
   ASSERT_EQ(impressos.size(), 1u);
+  // On the user's printer, on the "Custom" form set there.
+  EXPECT_EQ(impressoras.value(0), "Faturamento");
+  ASSERT_NE(rpt::SelectedPaperForm("Faturamento"), nullptr);
+  EXPECT_EQ(rpt::SelectedPaperForm("Faturamento")->name, "Custom");
+  EXPECT_TRUE(rpt::PaperForms("Epson LX-300").empty());
+  rpt::ClearPaperForms();
   EXPECT_EQ(impressos[0].page.widthMm, 180);
   EXPECT_EQ(impressos[0].page.heightMm, 180);
   const char* esperadas[] = {"A", "D", "D"};

@@ -188,6 +188,47 @@ TEST_F(ComprovantesTest, RomaneioReceiptsAndStubListPreviewedAndPrinted) {
   EXPECT_EQ(impressos[1].pages.size(), 1u);
 }
 
+// The demo's receipt romaneio ("Entrega com comprovante"): its NF-e ticked, "Comprovantes",
+// "Comprovante de Entrega", Visualiza. The NF-e was issued to the customer's former name; the
+// header and "Recebemos de" both name the customer as it is now, with its formatted CNPJ, and
+// the page has the three lines, their total and the two titles.
+TEST_F(ComprovantesTest, TheReceiptRomaneiosPageNamesOneCustomerInTheHeaderAndTheReceipt) {
+  const int romaneio = int(Scalar("select sequencial_romaneio from tavro_ven.romaneio where descricao = "
+                                  "'Entrega com comprovante'").asInt());
+  ASSERT_GT(romaneio, 0);
+  const std::string nota = "(select id_nota_fiscal from tavro_nfe.nota_fiscal where sequencial_romaneio = " +
+                           std::to_string(romaneio) + ")";
+  const int id = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where id_nota_fiscal = " + nota).asInt());
+  const QString nome = QString::fromStdString(
+      Scalar("select e.nome from tavro_ven.entidade e, tavro_nfe.nota_fiscal n where e.id_entidade = n.id_entidade_dest "
+             "and n.id_nota_fiscal = " + std::to_string(id)).asText());
+  const QString cnpj = QString::fromStdString(
+      Scalar("select tavro.formata_cnpj(cnpj_cpf_dest) from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+             std::to_string(id)).asText());
+  ASSERT_NE(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)).asText(),
+            nome.toStdString()) << "the NF-e keeps the name it was issued to";
+  rpt::Document recibo;
+  Romaneio(
+      [&](TF_eDoc& f) {
+        Marcar(f, {id});
+        Escolha(true, true, false);
+        Preview(recibo);
+        ui::testing::click(*f.btnComprovante);
+      },
+      romaneio);
+  ASSERT_EQ(recibo.PageCount(), 1);
+  const rpt::Page& p = recibo.pages[0];
+  const QString cliente = nome + " (" + cnpj + ")";
+  EXPECT_EQ(Textos(p, "ppDBCliente"), QStringList{cliente});
+  ASSERT_EQ(Textos(p, "ppLblDadosRecibo").size(), 1);
+  EXPECT_TRUE(Textos(p, "ppLblDadosRecibo")[0].startsWith("Recebemos de " + cliente + " a importância de R$ "))
+      << Textos(p, "ppLblDadosRecibo")[0].toStdString();
+  EXPECT_EQ(Textos(p, "ppDB_PRODUTO").size(), 3);
+  EXPECT_EQ(Textos(p, "ppLblTotalValor"), QStringList{"1.561,45"});
+  EXPECT_EQ(Textos(p, "ppDBTit_NUMERO_TITULO"), (QStringList{"6301/1", "6301/2"}));
+  Png(recibo, 0, "edoc_comprovante_romaneio_proprio");
+}
+
 // A selection holding an NF-e in P of the normal mode prints nothing and names it; a category
 // without fiscal validity lets its NF-e through; no selection warns.
 TEST_F(ComprovantesTest, ReceiptsRefuseNFeNeitherAuthorisedNorCancelled) {

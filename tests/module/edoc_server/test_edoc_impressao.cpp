@@ -625,118 +625,144 @@ TEST_F(ImpressaoTest, PalletVoucherPreviewsFourCopiesOnlyForAnNFeWithPallets) {
 
 namespace {
 
-// A company that prints its invoices on paper forms: the romaneio's three invoices in typing,
-// ticked, go through the print panel's "Imprime"; the first number must be confirmed (a wrong
-// one is refused, leading zeros are the same number); each invoice prints through its
-// category's layout on an 18 by 18 cm page and becomes A; a category without layout stops there.
+// Company 5 prints its invoices on paper forms: its romaneio's two invoices in typing, ticked,
+// go through the print panel's "Imprime"; the first number must be confirmed (a wrong one is
+// refused, leading zeros are the same number); each invoice prints through its category's
+// layout, on the sheet of the "Custom" form of 18 by 18 cm defined on the printer it goes to,
+// and becomes A. The printer: the user's preference, else the layout's when it is installed,
+// else the application's. A category without layout stops there.
 TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterTheNumberIsConfirmed) {
-  Exec("update tavro_ven.parametros set utiliza_nfe = 0 where codigo_empresa = 1");
-  const std::string primeiras = "(select id_nota_fiscal from (select id_nota_fiscal from tavro_nfe.nota_fiscal "
-                                "where sequencial_romaneio = 1 order by numero_documento, id_nota_fiscal) where rownum <= 3)";
-  Exec("update tavro_nfe.nota_fiscal set situacao = 'A' where sequencial_romaneio = 1");
-  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in " + primeiras);
-  const std::vector<int64_t> categorias = [&] {
-    std::vector<int64_t> r;
-    for (int i = 1; i <= 3; ++i)
-      r.push_back(Scalar("select sequencial_categoria_pedido from (select sequencial_categoria_pedido, rownum r from "
-                         "(select sequencial_categoria_pedido from tavro_ven.categoria_pedido where id_layout_nota_fiscal "
-                         "is not null order by sequencial_categoria_pedido)) where r = " + std::to_string(i))
-                      .asInt());
-    return r;
-  }();
-  ASSERT_GT(categorias[2], 0);
+  const std::string romaneio =
+      Scalar("select sequencial_romaneio from tavro_ven.romaneio where codigo_empresa = 5 and descricao = "
+             "'Carga formulário contínuo'").asText();
+  ASSERT_FALSE(romaneio.empty());
   std::vector<int> ids;
-  std::vector<std::string> numeros, destinatarios;
-  for (int i = 1; i <= 3; ++i) {
+  std::vector<std::string> numeros, destinatarios, layouts;
+  for (int i = 1; i <= 2; ++i) {
     ids.push_back(int(Scalar("select id_nota_fiscal from (select id_nota_fiscal, rownum r from (select id_nota_fiscal from "
-                             "tavro_nfe.nota_fiscal where id_nota_fiscal in " + primeiras +
-                             " order by numero_documento, id_nota_fiscal)) where r = " + std::to_string(i))
-                          .asInt()));
-    Exec("update tavro_nfe.nota_fiscal set categoria = " + std::to_string(categorias[size_t(i - 1)]) +
-         " where id_nota_fiscal = " + std::to_string(ids.back()));
-    numeros.push_back(Scalar("select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
-                             std::to_string(ids.back())).asText());
-    destinatarios.push_back(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
-                                   std::to_string(ids.back())).asText());
+                             "tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio +
+                             " order by numero_documento)) where r = " + std::to_string(i)).asInt()));
+    const std::string id = std::to_string(ids.back());
+    numeros.push_back(Scalar("select numero_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id).asText());
+    destinatarios.push_back(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id).asText());
+    layouts.push_back(Scalar("select l.descricao from tavro_fis.layout_nota_fiscal l, tavro_ven.categoria_pedido c, "
+                             "tavro_nfe.nota_fiscal n where l.id_layout_nota_fiscal = c.id_layout_nota_fiscal and "
+                             "c.sequencial_categoria_pedido = n.categoria and n.id_nota_fiscal = " + id).asText());
+    EXPECT_EQ(Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id).asText(), "D");
   }
-  Sync();
+  ASSERT_NE(layouts[0], layouts[1]);
+  ASSERT_FALSE(layouts[1].empty());
   auto situacao = [&](int i) {
     return Scalar("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[size_t(i)]))
         .asText();
   };
-  auto layout = [&](int64_t categoria) {
-    return Scalar("select l.descricao from tavro_fis.layout_nota_fiscal l, tavro_ven.categoria_pedido c where "
-                  "l.id_layout_nota_fiscal = c.id_layout_nota_fiscal and c.sequencial_categoria_pedido = " +
-                  std::to_string(categoria)).asText();
-  };
-  auto romaneio = [&](std::function<void(TF_eDoc&)> passo) {
+  const auto lista = rpt::SetPrinterList({});
+  struct Volta {
+    rpt::PrinterList lista;
+    ~Volta() {
+      rpt::SetPrinterList(lista);
+      rpt::SetApplicationPrinter({});
+      rpt::ClearPaperForms();
+    }
+  } volta{lista};
+  // The manager on the romaneio, "Imprime", the number typed.
+  auto imprime = [&](bool erraPrimeiro) {
     Exec("delete from tavro.clausula_in where chave = 14");
-    Exec("insert into tavro.clausula_in (chave, numero) values (14, 1)");
+    Exec("insert into tavro.clausula_in (chave, numero) values (14, " + romaneio + ")");
     Sync();
-    ModalScript::push("F_eDoc", [passo](TForm& form) {
-      passo(static_cast<TF_eDoc&>(form));
+    impressos.clear();
+    impressoras.clear();
+    ModalScript::push("F_eDoc", [&](TForm& form) {
+      auto& f = static_cast<TF_eDoc&>(form);
+      EXPECT_TRUE(f.Pnl_Impressao->Visible());
+      if (erraPrimeiro) ui::testing::picture(f, "edoc_painel_impressao");
+      ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
+        auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
+        if (erraPrimeiro) {
+          ui::testing::showForm(d);
+          ui::testing::picture(d, "edoc_valida_numero_nota");
+          d.Edit1->SetText("999999");
+          ui.expectBox("O Número de Documento informado (999999) não corresponde com a Sequencia correta de Numeração "
+                       "das Notas (" + QString::fromStdString(numeros[0]) + "). Por favor, verifique!",
+                       mrOk);
+          d.SpeedButton2->Click();
+          EXPECT_NE(d.ModalResult(), mrOk);
+        }
+        d.Edit1->SetText(QString::fromStdString("000" + numeros[0]));
+        d.SpeedButton2->Click();
+        return d.ModalResult();
+      });
+      ui::testing::click(*f.btnImprimeFormulario);
       return mrOk;
     });
-    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+    CriarGerenciadorEdoc(0, 5)->gerenciarRomaneio();
   };
-  romaneio([&](TF_eDoc& f) {
-    ASSERT_TRUE(f.Pnl_Impressao->Visible());
-    ui::testing::picture(f, "edoc_painel_impressao");
-    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
-      auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
-      ui::testing::showForm(d);
-      ui::testing::picture(d, "edoc_valida_numero_nota");
-      d.Edit1->SetText("999999");
-      ui.expectBox("O Número de Documento informado (999999) não corresponde com a Sequencia correta de Numeração das "
-                   "Notas (" + QString::fromStdString(numeros[0]) + "). Por favor, verifique!",
-                   mrOk);
-      d.SpeedButton2->Click();
-      EXPECT_NE(d.ModalResult(), mrOk);
-      d.Edit1->SetText(QString::fromStdString("000" + numeros[0]));
-      d.SpeedButton2->Click();
-      return d.ModalResult();
-    });
-    ui::testing::click(*f.btnImprimeFormulario);
-  });
-  ASSERT_EQ(impressos.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(impressos[size_t(i)].page.widthMm, 180);
-    EXPECT_EQ(impressos[size_t(i)].page.heightMm, 180);
-    ASSERT_FALSE(impressos[size_t(i)].pages.empty());
-    EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Titulo")->text.toStdString(), layout(categorias[size_t(i)]));
-    EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Descricao")->text.toStdString(), destinatarios[size_t(i)]);
-    EXPECT_EQ(situacao(i), "A");
+  auto digitacao = [&] {
+    Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where sequencial_romaneio = " + romaneio);
+  };
+  // The "Custom" form: one, 180 by 180 mm, selected on that printer.
+  auto umCustom = [](const QString& impressora) {
+    const auto forms = rpt::PaperForms(impressora);
+    ASSERT_EQ(forms.size(), 1u) << impressora.toStdString();
+    EXPECT_EQ(forms[0].name, "Custom");
+    EXPECT_EQ(forms[0].widthUm, 180000);
+    EXPECT_EQ(forms[0].heightUm, 180000);
+    ASSERT_NE(rpt::SelectedPaperForm(impressora), nullptr);
+    EXPECT_EQ(rpt::SelectedPaperForm(impressora)->name, "Custom");
+  };
+  const struct {
+    const char* caso;
+    QStringList instaladas;
+    const char* preferencia;
+    QString destino;
+  } casos[] = {
+      {"no preference: the layout's printer", {"Faturamento", "Epson LX-300"}, nullptr, "Epson LX-300"},
+      {"the preference", {"Faturamento", "Epson LX-300"}, "Faturamento", "Faturamento"},
+      {"the layout's printer not installed: the application's", {"Laser", "Faturamento"}, "   ", "Laser"},
+  };
+  bool primeiro = true;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    rpt::ClearPaperForms();
+    rpt::SetApplicationPrinter({});
+    const QStringList instaladas = c.instaladas;
+    rpt::SetPrinterList([instaladas] { return instaladas; });
+    Exec(c.preferencia ? "update tavro.usuario_preferencias set impressora = '" + std::string(c.preferencia) + "'"
+                       : std::string("update tavro.usuario_preferencias set impressora = null"));
+    digitacao();
+    imprime(primeiro);
+    primeiro = false;
+    ASSERT_EQ(impressos.size(), 2u);
+    EXPECT_EQ(impressoras, QStringList(2, c.destino));
+    umCustom(c.destino);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(impressos[size_t(i)].page.widthMm, 180);
+      EXPECT_EQ(impressos[size_t(i)].page.heightMm, 180);
+      ASSERT_FALSE(impressos[size_t(i)].pages.empty());
+      EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Titulo")->text.toStdString(), layouts[size_t(i)]);
+      EXPECT_EQ(impressos[size_t(i)].pages[0].Find("Descricao")->text.toStdString(), destinatarios[size_t(i)]);
+      EXPECT_EQ(situacao(i), "A");
+    }
   }
-  // The demo user's printer preference.
-  EXPECT_EQ(impressoras, QStringList(3, "Faturamento"));
   Png(impressos[0], "edoc_formulario_nota");
+  // A second run: still one form named "Custom", the jobs on it.
+  digitacao();
+  imprime(false);
+  EXPECT_EQ(impressos.size(), 2u);
+  umCustom("Laser");
 
-  // A category without layout: the invoices before it stay printed, it and the next are not.
-  Exec("update tavro_nfe.nota_fiscal set situacao = 'D' where id_nota_fiscal in " + primeiras);
-  Exec("update tavro_ven.categoria_pedido set id_layout_nota_fiscal = null where sequencial_categoria_pedido = " +
-       std::to_string(categorias[1]));
+  // A category without layout: the invoice before it stays printed, it is not.
+  digitacao();
+  const std::string categoria =
+      Scalar("select categoria from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(ids[1])).asText();
+  Exec("update tavro_ven.categoria_pedido set id_layout_nota_fiscal = null where sequencial_categoria_pedido = " + categoria);
   const std::string descricao =
-      Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " +
-             std::to_string(categorias[1])).asText();
-  impressos.clear();
-  // A blank preference: the default printer.
-  impressoras.clear();
-  Exec("update tavro.usuario_preferencias set impressora = '   '");
-  romaneio([&](TF_eDoc& f) {
-    ModalScript::push("F_eDocValidaNumeroNota", [&](TForm& form) {
-      auto& d = static_cast<TF_eDocValidaNumeroNota&>(form);
-      d.Edit1->SetText(QString::fromStdString(numeros[0]));
-      d.SpeedButton2->Click();
-      return d.ModalResult();
-    });
-    ui.expectBox("Layout não cadastrado na Categoria " + QString::fromStdString(descricao) + "! Por favor, verifique!", mrOk);
-    ui::testing::click(*f.btnImprimeFormulario);
-  });
+      Scalar("select descricao from tavro_ven.categoria_pedido where sequencial_categoria_pedido = " + categoria).asText();
+  ui.expectBox("Layout não cadastrado na Categoria " + QString::fromStdString(descricao) + "! Por favor, verifique!", mrOk);
+  imprime(false);
   EXPECT_EQ(impressos.size(), 1u);
-  EXPECT_EQ(impressoras, QStringList{""});
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
-  EXPECT_EQ(situacao(2), "D");
 }
 
 // More than 50 invoices, or one not in typing, are refused before anything is asked.

@@ -546,6 +546,7 @@ TEST_F(CertificadoGerenciadorTest, TheDefaultDeviceFileIsPrivateAndNeverWrittenT
     const teste::TextoNoPapel* graus = teste::AchaNoPapel(papel, QStringLiteral("4 GRAUS"));
     ASSERT_NE(graus, nullptr);
     EXPECT_NEAR(graus->polegada, 112.0 / 20, 0.025);
+    if (link == privada) ui::testing::keep(teste::DesenhaPapel(papel), "certificado_03_papel");
     // Nothing else is left in the private folder under the default name's prefix.
     const QStringList restos =
         QDir(PrivateTempDirectory()).entryList({QStringLiteral("tavro_matricial.prn.*")}, QDir::Files | QDir::System);

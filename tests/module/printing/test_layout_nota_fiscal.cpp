@@ -211,6 +211,19 @@ TEST_F(LayoutTest, CustomFormTwiceIsOneFormAndPagesPrintOnIt) {
   EXPECT_TRUE(rpt::PaperForms("Desconhecida").empty());
   EXPECT_TRUE(rpt::PaperForms("Laser").empty());
   EXPECT_EQ(rpt::SelectedPaperForm("Laser"), nullptr);
+
+  // The managers' step on a named printer, with the layout screen open: the form there, the
+  // application's printer and the open screen as they were.
+  rpt::SetApplicationPrinter("Epson LX-300");
+  rpt::SetPrinterList([] { return QStringList{"Epson LX-300", "Laser"}; });
+  TF_LayoutNotaFiscal& aberta = Abre();
+  AtribuiPropriedadesImpressora("Laser");
+  EXPECT_EQ(F_LayoutNotaFiscal, &aberta);
+  ASSERT_NE(rpt::SelectedPaperForm("Laser"), nullptr);
+  EXPECT_EQ(rpt::SelectedPaperForm("Laser")->widthUm, 180000);
+  EXPECT_TRUE(rpt::PaperForms("Epson LX-300").empty());
+  EXPECT_EQ(rpt::ApplicationPrinter(), "Epson LX-300");
+  rpt::ClearPaperForms();
   rpt::SetApplicationPrinter({});
   rpt::SetPrintSink(sink);
   rpt::SetPrinterList(lista);
@@ -274,10 +287,16 @@ TEST_F(LayoutTest, DesignerSelectsMovesResizesEditsAndSavesToAFile) {
   ModalScript::push("F_Propriedades", [](TForm& f) {
     static_cast<TEdit*>(f.FindComponent("Edit1"))->SetText("180");
     static_cast<TEdit*>(f.FindComponent("Edit2"))->SetText("180");
+    static_cast<TEdit*>(f.FindComponent("Edit7"))->SetText(" Epson LX-300 ");
+    ui::testing::showForm(f);
+    ui::testing::picture(f, "designer_pagina");
     return mrOk;
   });
   EXPECT_TRUE(des.EditPage());
   EXPECT_EQ(rel.Design().page.widthMm, 180);
+  // The design's printer, kept with it and shown on the tool bar.
+  EXPECT_EQ(rel.Design().printer, "Epson LX-300");
+  EXPECT_EQ(des.lblImpressora->Caption(), "Impressora: Epson LX-300");
   // Every kind can be added; the selected one deleted.
   for (const char* k : {"label", "system", "line", "image", "barcode"}) EXPECT_NE(des.AddElement(k), nullptr) << k;
   const size_t antes = rel.Design().BandAt(1).Elements().size();

@@ -311,6 +311,7 @@ TEST(LayoutJson, AStoredLayoutPrintsAsTheOriginal) {
   AddPageFrame(r, "Notas");
   r.page.orientation = Orientation::Landscape;
   r.page.marginLeftMm = 6.35;
+  r.printer = "Epson LX-300";
   Element logo;
   logo.name = "Logo";
   logo.kind = ElementKind::Image;
@@ -351,6 +352,7 @@ TEST(LayoutJson, AStoredLayoutPrintsAsTheOriginal) {
   EXPECT_EQ(b.PageCount(), 6);  // a page per group, the summary on its own
   EXPECT_EQ(flatten(a), flatten(b));
   EXPECT_EQ(copy.page.orientation, Orientation::Landscape);
+  EXPECT_EQ(copy.printer, "Epson LX-300");
 }
 
 TEST(LayoutJson, TextsThatAreNotLayoutsAreRefusedAndChangeNothing) {
