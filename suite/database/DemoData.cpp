@@ -201,6 +201,7 @@ void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 void couponComponents(Context& c);       // DemoCupomComponentes.cpp
 void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
+void incomingNFeXml(Context& c);         // DemoEntradasNFeXml.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -318,6 +319,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingFiles(c);
     // After every area: the NF-e of invoice 1008 moves no NF-e id the areas above hold.
     demo::slipHomologationNfe(c);
+    // Last: the purchases with their supplier's nfeProc, ids of their own, drawn after all.
+    demo::incomingNFeXml(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
