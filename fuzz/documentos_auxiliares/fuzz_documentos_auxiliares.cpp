@@ -1,4 +1,4 @@
-// The DANFCE, DACTE and DAMDFE layouts on any XML: none may crash; an input that holds no
+// The DANFE, DANFCE, DACTE and DAMDFE layouts on any XML: none may crash; an input that holds no
 // document of the kind raises its message.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "platform/report/Layout.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vendor/Danfe.h"
 #include "platform/vendor/DocumentosAuxiliares.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (doc.PageCount() < 1) __builtin_trap();
     } catch (const Exception&) {
     }
+  }
+  try {
+    if (vendor::MontarDanfe(xml).PageCount() < 1) __builtin_trap();
+  } catch (const Exception&) {
   }
   return 0;
 }

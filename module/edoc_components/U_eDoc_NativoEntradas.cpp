@@ -81,6 +81,9 @@ void TF_eDoc_Nativo::abreParametros() {
   Q_Parametros->Close();
   Q_Parametros->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetValue(empresa);
   Q_Parametros->Open();
+  // The company's own logo and DANFE template; the components' default template when none.
+  Caminho_Logo = CampoNativo(Q_Parametros, "ARQUIVO_LOGO");
+  Caminho_RTM = CampoNativo(Q_Parametros, "ARQUIVO_RTM").trimmed();
 }
 
 void TF_eDoc_Nativo::LayoutSemNFe() {

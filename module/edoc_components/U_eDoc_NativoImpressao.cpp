@@ -176,7 +176,7 @@ void TF_eDoc_Nativo::verificaSelecaoAutorizada(TQuery* sel) {
 }
 
 QString TF_eDoc_Nativo::modeloDanfe() {
-  if (Caminho_RTM.isEmpty()) Caminho_RTM = spdNFe->DiretorioTemplates() + QStringLiteral("Danfe\\retrato.rtm");
+  if (Caminho_RTM.isEmpty()) Caminho_RTM = QDir(spdNFe->DiretorioTemplates()).filePath(QStringLiteral("Danfe/retrato.rtm"));
   return Caminho_RTM;
 }
 

@@ -267,6 +267,14 @@ void TF_eDoc_Nativo::gerarNossoNumeroTitulo(int sequencial_titulo_receber) {
 }
 
 void TF_eDoc_Nativo::registrarBoletosPlugBoleto() {
+  // The work keys and the queries are left clean however the run ends.
+  struct Fim {
+    TF_eDoc_Nativo* f;
+    ~Fim() {
+      for (int chave : {9, 10, 12, 13}) LimpaClausulaIn(chave);
+      f->fecharConsultasPlugBoleto();
+    }
+  } fim{this};
   reabrirNotasPlugBoleto();
   reabrirParametrosPlugBoleto();
   TQuery& titulos = *Q_ParametrosPlugBoleto;
@@ -288,7 +296,15 @@ void TF_eDoc_Nativo::registrarBoletosPlugBoleto() {
       ~Cursor() { Screen->SetCursor(c); }
     } cursor{anterior};
     titulos.First();
-    NovoRegistroBoletos()->IncluiBoletosPlugBoleto(this, titulos, *Q_Obs_Bancos, RichProgresso);
+    try {
+      NovoRegistroBoletos()->IncluiBoletosPlugBoleto(this, titulos, *Q_Obs_Bancos, RichProgresso);
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& e) {
+      // The client's failure ends its inclusion, not the run: the titles it already registered
+      // still get their status, PDF and print below.
+      exibirLog(Mensagem(e), clRed);
+    }
     Aguardar(150);
   }
   if (RichProgresso->Lines()->Count() != 1) {
@@ -297,8 +313,6 @@ void TF_eDoc_Nativo::registrarBoletosPlugBoleto() {
     Aguardar(3500);
   }
   imprimirBoletosRegistrados();
-  for (int chave : {9, 10, 12, 13}) LimpaClausulaIn(chave);
-  fecharConsultasPlugBoleto();
 }
 
 void TF_eDoc_Nativo::imprimirBoletosRegistrados() {

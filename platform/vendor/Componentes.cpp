@@ -617,12 +617,13 @@ void TComponenteNFe::GuardarProtocolos(const QString& resposta) {
   }
 }
 
-void TComponenteNFe::ExportarDanfe(const QString&, const QString& xml, const QString&, int, const QString& caminhoPdf, bool) {
-  GravarDanfePdf(xml.toUtf8(), caminhoPdf, DanfeSettings.LogotipoEmitente);
+void TComponenteNFe::ExportarDanfe(const QString&, const QString& xml, const QString& modelo, int, const QString& caminhoPdf,
+                                   bool) {
+  GravarDanfePdf(xml.toUtf8(), caminhoPdf, DanfeSettings.LogotipoEmitente, ModeloDanfe(modelo, DiretorioTemplates()));
 }
 
-void TComponenteNFe::ImprimirDanfe(const QString&, const QString& xml, const QString&, const QString& impressora) {
-  ImprimirDanfeXml(xml.toUtf8(), impressora, DanfeSettings.LogotipoEmitente);
+void TComponenteNFe::ImprimirDanfe(const QString&, const QString& xml, const QString& modelo, const QString& impressora) {
+  ImprimirDanfeXml(xml.toUtf8(), impressora, DanfeSettings.LogotipoEmitente, ModeloDanfe(modelo, DiretorioTemplates()));
 }
 
 // ---- NF-e: correction letter (event 110110) ----

@@ -126,7 +126,9 @@ public:
   QString MontarEPEC(const QString& lote, const QString& xmlLote, const QString& dataHora, const QString& fuso);
   QString AssinarEPEC(const QString& xmlEpec);
   QString EnviarEPEC(const QString& lote, const QString& xmlEpecAssinado);
-  // DANFE of the nfeProc (or a signed NFe) as a PDF / on a printer (empty: the default).
+  // DANFE of the nfeProc (or a signed NFe) as a PDF / on a printer, drawn from the XML with the
+  // template `modelo` (Danfe.h's ModeloDanfe: empty or the templates folder's absent
+  // "Danfe/retrato.rtm" is the built-in layout).
   void ExportarDanfe(const QString& lote, const QString& xml, const QString& modelo, int tipo, const QString& caminhoPdf,
                      bool = false);
   void ImprimirDanfe(const QString& lote, const QString& xml, const QString& modelo, const QString& impressora);

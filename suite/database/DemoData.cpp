@@ -203,6 +203,7 @@ void couponComponents(Context& c);       // DemoCupomComponentes.cpp
 void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
 void paperFormRomaneio(Context& c);      // DemoEdocExportacao.cpp
 void deliveryReceiptRomaneio(Context& c);  // DemoComprovantes.cpp
+void incomingNFeXml(Context& c);         // DemoEntradasNFeXml.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -324,6 +325,8 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::paperFormRomaneio(c);
     // Then the delivery receipt's romaneio, its customer and NF-e of their own.
     demo::deliveryReceiptRomaneio(c);
+    // Last: the purchases with their supplier's nfeProc, ids of their own, drawn after all.
+    demo::incomingNFeXml(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -28,6 +28,7 @@
 #include "module/incoming_invoices/U_ExportarDocumentos.h"
 #include "platform/files/Shell.h"
 #include "platform/report/LayoutJson.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/report/Report.h"
 #include "platform/files/Zip.h"
 #include "platform/ui/Buttons.h"
@@ -35,6 +36,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
+#include "platform/vendor/Danfe.h"
+#include "platform/vendor/Esquema.h"
 #include "platform/vendor/NFeXml.h"
 
 namespace {
@@ -68,7 +71,14 @@ struct Nfe {
   int id;
   QString chave;
   int numero;
+  QByteArray xml;         // the stored nfeProc
+  QStringList esperados;  // what its DANFE shows from it: the recipient, the first item, the total
 };
+
+QString Tag(const QString& xml, const char* caminho) {
+  const QRegularExpression re(QString::fromLatin1(caminho), QRegularExpression::DotMatchesEverythingOption);
+  return re.match(xml).captured(1);
+}
 
 class ExportarTest : public entrytest::ModuleTest {
 protected:
@@ -76,18 +86,23 @@ protected:
     ModuleTest::SetUp();
     FillDemo();
     Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    // The demo's NF-es with their authorised XML, an accented name in it.
-    Exec("update tavro_nfe.nota_fiscal set nome_dest = 'DESTINATARIO ' || id_nota_fiscal, "
-         "arquivo_nfe = '<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><chNFe>' || chave_acesso || "
-         "'</chNFe><xNome>Frigorífico São João</xNome></nfeProc>'");
-    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento from tavro_nfe.nota_fiscal "
-                         "order by id_nota_fiscal");
-    while (cur->next())
-      nfes.push_back({int(cur->value(0).asInt()), QString::fromStdString(cur->value(1).asText()),
-                      int(cur->value(2).asInt())});
+    // The demo's NF-e whose authorised nfeProc is stored, the two purchases of the components
+    // company first.
+    auto cur = db->query("select id_nota_fiscal, chave_acesso, numero_documento, arquivo_nfe from tavro_nfe.nota_fiscal "
+                         "where arquivo_nfe like '%<infNFe%' order by decode(id_nota_fiscal, 872421, 0, 872422, 1, 2), "
+                         "id_nota_fiscal");
+    while (cur->next()) {
+      Nfe n{int(cur->value(0).asInt()), QString::fromStdString(cur->value(1).asText()), int(cur->value(2).asInt()),
+            QByteArray::fromStdString(cur->value(3).asText()), {}};
+      const QString xml = QString::fromUtf8(n.xml);
+      n.esperados << Tag(xml, "<dest>.*?<xNome>([^<]*)</xNome>") << Tag(xml, "<xProd>([^<]*)</xProd>")
+                  << FormatFloat(QStringLiteral("#,##0.00"), Tag(xml, "<vNF>([^<]*)</vNF>").toDouble());
+      nfes.push_back(n);
+    }
     Sync();
     ui::SetBoxService(&ui.script());
     ASSERT_GE(nfes.size(), 3u);
+    ASSERT_EQ(nfes[0].id, 872421) << "the demo's purchase 8451 with its supplier's nfeProc";
   }
 
   // The browse's hand-over: the chosen NF-es under key 25.
@@ -96,10 +111,12 @@ protected:
     for (size_t i = 0; i < quantas; ++i) InsereClausulaIn(25, nfes[i].id);
   }
 
-  QByteArray XmlDe(const Nfe& n) {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc><chNFe>") + n.chave +
-            QStringLiteral("</chNFe><xNome>Frigorífico São João</xNome></nfeProc>"))
-        .toUtf8();
+  // The DANFE's text shows what the NF-e's XML holds.
+  static void MostraOXml(const std::string& texto, const Nfe& n) {
+    EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
+    EXPECT_NE(texto.find(n.chave.left(4).toStdString() + " " + n.chave.mid(4, 4).toStdString()), std::string::npos)
+        << texto;
+    for (const QString& e : n.esperados) EXPECT_NE(texto.find(e.toStdString()), std::string::npos) << e.toStdString() << "\n" << texto;
   }
 
   // Opens the dialog as the browse does; `passo` acts in it while it is shown.
@@ -117,6 +134,23 @@ protected:
   QTemporaryDir pasta;
   ui::testing::ScriptedUi ui;
 };
+
+// The components company's purchases carry their supplier's nfeProc as the authority keeps it:
+// valid against the published schemas, the NF-e alone and with its protocol, under its row's key.
+TEST_F(ExportarTest, AsNFeDasComprasDaDemoPassamNosEsquemasOficiais) {
+  for (size_t i = 0; i < 2; ++i) {
+    const Nfe& n = nfes[i];
+    SCOPED_TRACE(n.numero);
+    for (const auto& f : vendor::esquema::Verificar(n.xml, QStringLiteral("procNFe_v4.00.xsd")))
+      ADD_FAILURE() << f.caminho.toStdString() << ": " << f.mensagem.toStdString();
+    const int de = int(n.xml.indexOf("<NFe ")), ate = int(n.xml.indexOf("</NFe>"));
+    ASSERT_GT(ate, de);
+    for (const auto& f : vendor::esquema::Verificar(n.xml.mid(de, ate - de + 6), QStringLiteral("nfe_v4.00.xsd")))
+      ADD_FAILURE() << f.caminho.toStdString() << ": " << f.mensagem.toStdString();
+    EXPECT_TRUE(n.xml.contains(("<chNFe>" + n.chave + "</chNFe>").toUtf8()));
+    EXPECT_TRUE(n.xml.contains(("Id=\"NFe" + n.chave + "\"").toUtf8()));
+  }
+}
 
 TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
   struct Caso {
@@ -164,14 +198,8 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
     if (c.quantas == 1) {
       ASSERT_EQ(Arquivos(), QStringList{nfes[0].chave + ext});
       const QByteArray bytes = Conteudo(pasta.filePath(nfes[0].chave + ext));
-      if (c.tipo == 0) {
-        EXPECT_EQ(bytes, XmlDe(nfes[0]));
-      } else {
-        const std::string texto = PdfBytesText(bytes);
-        EXPECT_NE(texto.find("DANFE"), std::string::npos) << texto;
-        EXPECT_NE(texto.find(nfes[0].chave.left(4).toStdString()), std::string::npos) << texto;
-        EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[0].id)), std::string::npos) << texto;
-      }
+      if (c.tipo == 0) EXPECT_EQ(bytes, nfes[0].xml);
+      else MostraOXml(PdfBytesText(bytes), nfes[0]);
       continue;
     }
     const QString zip = c.tipo == 0 ? QStringLiteral("ArquivosCompactados - XML.zip")
@@ -185,13 +213,8 @@ TEST_F(ExportarTest, ExportaOsArquivosNaPastaEscolhida) {
     EXPECT_EQ(nomes, esperados);
     for (size_t i = 0; i < c.quantas; ++i) {
       const QByteArray bytes = ReadZipEntry(pasta.filePath(zip), nfes[i].chave + ext);
-      if (c.tipo == 0) {
-        EXPECT_EQ(bytes, XmlDe(nfes[i]));
-      } else {
-        const std::string texto = PdfBytesText(bytes);
-        EXPECT_NE(texto.find("DESTINATARIO " + std::to_string(nfes[i].id)), std::string::npos) << texto;
-        EXPECT_NE(texto.find(std::to_string(nfes[i].numero)), std::string::npos) << texto;
-      }
+      if (c.tipo == 0) EXPECT_EQ(bytes, nfes[i].xml);
+      else MostraOXml(PdfBytesText(bytes), nfes[i]);
     }
   }
 }
@@ -254,9 +277,19 @@ TEST_F(ExportarTest, DanfeQueNaoSeFazParaAExportacaoSemSucesso) {
     QString modelo;
     size_t quantas;
   };
+  // A template of another report program: not a layout of this system.
+  QTemporaryDir modelos;
+  const QString outroFormato = QDir(modelos.path()).filePath("retrato.rtm");
+  {
+    QFile f(outroFormato);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("TPF0\x0bTppReport\x08ppReport1", 22));
+  }
   const Caso casos[] = {
       {"modelo que não existe", "", pasta.filePath("nao_existe.rtm"), 1},
       {"NF-e sem XML entre outras", "update tavro_nfe.nota_fiscal set arquivo_nfe = null where id_nota_fiscal = ", {}, 3},
+      {"modelo de outro formato", "", outroFormato, 1},
+      {"modelo de outro formato entre várias", "", outroFormato, 3},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -283,6 +316,9 @@ TEST_F(ExportarTest, DanfeQueNaoSeFazParaAExportacaoSemSucesso) {
     const QStringList linhas = mensagem.split(QRegularExpression("\\r?\\n"));
     EXPECT_EQ(linhas.value(0), " Falha ao obter a DANFE da NFe!");
     EXPECT_FALSE(linhas.value(1).isEmpty()) << mensagem.toStdString();
+    if (c.modelo == outroFormato)
+      EXPECT_EQ(linhas.value(1), QStringLiteral("O arquivo %1 não é um modelo de DANFE deste sistema.")
+                                     .arg(QDir::toNativeSeparators(outroFormato)));
     EXPECT_TRUE(Arquivos().isEmpty()) << Arquivos().join(u',').toStdString();
     EXPECT_TRUE(ui.boxes().empty());
   }
@@ -309,8 +345,10 @@ TEST_F(ExportarTest, DanfeUsaOModeloDaPastaDeTemplatesDaEmpresa) {
   ini.close();
   DefinirPastaConfiguracaoComponentes(config.path());
   rpt::Report proprio;
-  MontaDanfePadrao(proprio);
-  proprio.BandAt(0).AddLabel(QStringLiteral("lblEmpresa"), QStringLiteral("MODELO PROPRIO DA EMPRESA"), 6, 400, 400, 20);
+  vendor::MontarDanfePadrao(proprio);
+  // A line of the company's own at the foot of the additional information.
+  proprio.BandAt(proprio.BandCount() - 1).AddLabel(QStringLiteral("lblEmpresa"), QStringLiteral("MODELO PROPRIO DA EMPRESA"),
+                                                   6, 70, 400, 14);
   const QString retrato = QDir(templates).filePath(QStringLiteral("Danfe/retrato.rtm"));
   const struct {
     const char* nome;
@@ -329,7 +367,7 @@ TEST_F(ExportarTest, DanfeUsaOModeloDaPastaDeTemplatesDaEmpresa) {
     ui.expectBox("Danfe(s) exportado(s) com sucesso!", mrOk);
     ExportarDocumentosNFe(1, 1, 1, 1, pasta.path(), QString());
     const std::string texto = PdfBytesText(Conteudo(pasta.filePath(nfes[0].chave + ".pdf")));
-    EXPECT_NE(texto.find("DANFE"), std::string::npos);
+    MostraOXml(texto, nfes[0]);
     EXPECT_EQ(texto.find("MODELO PROPRIO DA EMPRESA") != std::string::npos, c.proprio) << texto;
   }
   DefinirPastaConfiguracaoComponentes(QString());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
@@ -22,6 +23,7 @@
 #include "platform/data/DBTables.h"
 #include "platform/files/Shell.h"
 #include "platform/report/Layout.h"
+#include "platform/report/LayoutJson.h"
 #include "platform/report/Printers.h"
 #include "platform/report/Render.h"
 #include "platform/rtl/Classes.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "platform/vendor/Componentes.h"
+#include "platform/vendor/Danfe.h"
 #include "platform/vendor/NFeXml.h"
 #include "suite/database/DemoDocumentosXml.h"
 
@@ -222,6 +225,37 @@ TEST_F(ImpressaoNativaTest, EDocPreviewsTheDanfeTheConferenceReportAndRefusesACa
   Gerencia(9001, [&](TF_eDoc_Nativo& f) { ui::testing::click(*f.btnPreview); });
   EXPECT_EQ(ui.script().pendingCount(), 0);
   EXPECT_TRUE(chamadas.isEmpty());
+}
+
+// The company's DANFE template (`ARQUIVO_RTM`, a layout of the report format) is the one the
+// manager's preview draws the NF-e's XML with, as the browse's export does.
+TEST_F(ImpressaoNativaTest, ThePreviewDrawsTheDanfeWithTheCompanysTemplate) {
+  Documento(9001, "A", 4711, true);
+  Parametros(0, 0);
+  QTemporaryDir pasta;
+  rpt::Report r;
+  vendor::MontarDanfePadrao(r);
+  rpt::Band& adicionais = r.BandAt(r.BandCount() - 1);
+  adicionais.height += 16;
+  adicionais.AddLabel(QStringLiteral("lblEmpresa"), QStringLiteral("DANFE DO MODELO DA EMPRESA"), 0, adicionais.height - 14,
+                      400, 12);
+  const QString modelo = QDir(pasta.path()).filePath(QStringLiteral("danfe.json"));
+  {
+    QFile f(modelo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rpt::SaveLayout(r));
+  }
+  sqlengine::Binds b;
+  b.set("M", sqlengine::Value::text(modelo.toStdString()));
+  Exec("update tavro_nfe.parametros set arquivo_rtm = :m where codigo_empresa = 2", b);
+  Gerencia(9001, [&](TF_eDoc_Nativo& f) {
+    ui::testing::click(*f.btnPreview);
+    ASSERT_EQ(arquivos.size(), 1) << Log(f).join("\n").toStdString();
+    const QStringList paginas = TextosPdf(arquivos[0]);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_TRUE(paginas[0].contains("DANFE DO MODELO DA EMPRESA")) << paginas[0].toStdString();
+    EXPECT_TRUE(paginas[0].contains("135250000000123")) << "the protocol of its XML";
+  });
 }
 
 // The demo's NF-e 7205 in typing previewed from e&Doc: the conference report prints its items'

@@ -382,6 +382,88 @@ TEST_F(ServicosRomaneioTest, DocumentsOnARegistrationAccountRegisterFetchAndPrin
   EXPECT_EQ(esperas, (std::vector<int>{150, 3500}));
 }
 
+// The registration client failing inside the inclusion (a gateway's HTML page under 200 for the
+// second title, or the service unreachable): its message in red, the titles it took still fetched
+// and printed, the failed one left without an id, and the work keys and queries emptied.
+TEST_F(ServicosRomaneioTest, ARegistrationThatBreaksLogsItsFailureStillPrintsAndCleansUp) {
+  const struct {
+    const char* nome;
+    bool html;         // else the registration's address is closed
+    int registrados;   // titles of 8767 left with an id
+    bool impresso;     // the merged print opened
+    const char* linha;  // of the red line
+  } casos[] = {
+      {"página HTML no segundo título", true, 1, true, "não foi incluído. "},
+      {"serviço fora do ar", false, 0, false, "não foi incluído. "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    tavrotest::FakeEdocServer plug;
+    tavrotest::FakePlugBoleto servico(plug);
+    // Bank 979 numbers its slips: the second title of the list gets the next but one.
+    const int64_t ultimo =
+        Scalar("select nvl(numero_boleto, 0) from tavro_fin.banco where codigo_banco = 979").asInt();
+    const std::string segundo = std::to_string(ultimo + 2);
+    if (c.html) servico.ResponderHtml(segundo);
+    const std::string fechada = "http://127.0.0.1:" + std::to_string(tavrotest::PortaFechada());
+    for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO"}) qputenv(v, fechada.c_str());
+    qputenv("TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO", c.html ? plug.Base().c_str() : fechada.c_str());
+    qputenv("TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO", plug.Base().c_str());
+    qputenv("TAVRO_PLUGBOLETO_CNPJ_SH", "11222333000181");
+    qputenv("TAVRO_PLUGBOLETO_TOKEN_SH", "segredo-do-token-76");
+    qputenv("TAVRO_PLUGBOLETO_TIMEOUT_MS", "1500");
+    const auto aguardar = plugboleto::Aguardar();
+    plugboleto::Aguardar() = [](int) {};
+    QStringList abertos;
+    const ShellRunner shell = SetShellRunner([&abertos](const QString&, const QStringList& a) {
+      abertos << a.join(u' ');
+      return true;
+    });
+    QStringList log;
+    QList<TColor> cores;
+    bool fechadas = false;
+    Romaneio(
+        [&](TF_eDoc_Nativo& f) {
+          Marcar(f, {8767});
+          f.btnDocumentos->Click();
+          log = Log(f);
+          for (int i = 0; i < log.size(); ++i) cores << f.RichProgresso->LineColor(i);
+          fechadas = !f.Q_ParametrosPlugBoleto->Active() && !f.Q_SolicitaPlugBoleto->Active() &&
+                     !f.Q_NotasPlugBoleto->Active() && !f.Q_Obs_Bancos->Active();
+        },
+        {7604});
+    SetShellRunner(shell);
+    plugboleto::Aguardar() = aguardar;
+    for (const char* v : {"TAVRO_PLUGBOLETO_HOST_REGISTRO", "TAVRO_PLUGBOLETO_HOST_REGISTRO_HOMOLOGACAO",
+                          "TAVRO_PLUGBOLETO_HOST_IMPRESSAO", "TAVRO_PLUGBOLETO_HOST_IMPRESSAO_HOMOLOGACAO",
+                          "TAVRO_PLUGBOLETO_CNPJ_SH", "TAVRO_PLUGBOLETO_TOKEN_SH", "TAVRO_PLUGBOLETO_TIMEOUT_MS"})
+      qunsetenv(v);
+    const std::string texto = log.join('|').toStdString();
+    int vermelha = -1;
+    for (int i = 0; i < log.size(); ++i)
+      if (cores.value(i) == clRed && log[i].startsWith("PlugBoleto: título nosso número ") && log[i].contains(c.linha))
+        vermelha = i;
+    ASSERT_GE(vermelha, 0) << texto;
+    EXPECT_TRUE(log[vermelha].contains(QString::fromStdString(c.html ? segundo : std::to_string(ultimo + 1)))) << texto;
+    EXPECT_EQ(texto.find("segredo-do-token-76"), std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber where numero_titulo like '8767/%' and "
+                     "id_integracao_plugboleto is not null").asInt(), c.registrados);
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber_boleto b, tavro_fin.titulo_receber t where "
+                     "b.sequencial_titulo_receber = t.sequencial_titulo_receber and t.numero_titulo like '8767/%'").asInt(),
+              c.registrados);
+    EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_receber where numero_titulo = '8767/2' and "
+                     "id_integracao_plugboleto is not null").asInt(), 0) << "the failed title keeps no id";
+    EXPECT_EQ(abertos.size(), c.impresso ? 1 : 0) << abertos.join('|').toStdString();
+    EXPECT_TRUE(fechadas);
+    EXPECT_EQ(Scalar("select count(*) from tavro.clausula_in where chave in (9, 10, 12, 13)").asInt(), 0);
+    // The next case starts from the demo's titles.
+    Exec("update tavro_fin.titulo_receber set id_integracao_plugboleto = null, numero_titulo_banco = null where "
+         "numero_titulo like '8767/%'");
+    Exec("delete from tavro_fin.titulo_receber_boleto where sequencial_titulo_receber in (select sequencial_titulo_receber "
+         "from tavro_fin.titulo_receber where numero_titulo like '8767/%')");
+  }
+}
+
 // ---------------------------------------------------------------- the steps around the lot
 
 // The steps after a lot as the form set them: the credit service refuses the billing of the

@@ -117,7 +117,8 @@ TEST(DemoData, InvoicesInEveryStateWithTheirItems) {
             // F: also the three invoices of the correction letters (6101 to 6103) and the
             // components company's own entry whose authorised NF-e is cancelled from the browse;
             // and its three imported documents (an NF-e and a CT-e with their XML, an NF-e without)
-            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|26", "R|1", "V|1"}));
+            // and its two purchases whose supplier's nfeProc is stored (8451, 8452)
+            (std::vector<std::string>{"A|1", "C|1", "D|1", "F|28", "R|1", "V|1"}));
   // Header totals agree with the items (to the cent), and every key points at a row.
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.nota_entrada n "
@@ -151,8 +152,9 @@ TEST(DemoData, ClosedPurchasesArePaidByTheirTitles) {
                                   "       tavro_mat.item_entrada i where i.sequencial_nota_entrada = n.sequencial_nota_entrada)"),
             // the sixth is the closed import of the document-server road, the seventh the cattle entry
             // of the components' road, the eighth the own entry cancelled from the browse, the
-            // last three the components company's imported documents, each with its one title
-            (std::vector<std::string>{"11", "11"}));
+            // last three the components company's imported documents, each with its one title;
+            // then its two purchases with their supplier's nfeProc, paid by their instalments
+            (std::vector<std::string>{"13", "13"}));
   EXPECT_EQ(suitedbtest::firstRow(*db,
                                   "select count(*) from tavro_mat.vencimentos_nota v, tavro_fin.titulo_pagar t "
                                   " where t.sequencial_titulo_pagar = v.sequencial_titulo_pagar "
