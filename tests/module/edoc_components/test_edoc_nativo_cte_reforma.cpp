@@ -6,6 +6,7 @@
 #include <string>
 
 #include "module/edoc_components/CTeFixture.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/vendor/Componentes.h"
