@@ -518,6 +518,11 @@ void Autoridade::Conhecer(const std::string& chave, const std::string& protocolo
                                : dhRecbto);
 }
 
+void Autoridade::ConhecerEPEC(const std::string& chave) {
+  std::lock_guard<std::mutex> g(d_->m);
+  d_->cte.RegistrarEPEC(chave);
+}
+
 void Autoridade::SetAtrasoEmissao(long long dias) { fakesefaz::SetAtrasoEmissao(dias); }
 void Autoridade::SetBaseEstrita(bool estrita) { fakesefaz::SetBaseEstrita(estrita); }
 
