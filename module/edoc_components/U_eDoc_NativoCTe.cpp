@@ -28,6 +28,7 @@ namespace {
 
 using nativo::comum::Executar;
 using nativo::comum::Mensagem;
+using nativo::comum::NomeDaChave;
 using nativo::comum::Texto;
 using nativo::comum::Valor;
 using nativo::comum::Vazia;
@@ -489,8 +490,10 @@ void TF_eDoc_Nativo::transmitirCTeEPEC(double id_cte, const QString& chave, TRet
   cte.id_cte = int(id_cte);
   const QString numero = VarToStr(Valor(QStringLiteral("SELECT NUMERO_DOCUMENTO FROM TAVRO_FIS.CTE WHERE ID_CTE = :ID_CTE"),
                                         {{"ID_CTE", Variant(id_cte)}}));
-  // Made as it was in EPEC (emission type 4, the EPEC's key), sent in the normal mode.
-  QString xml;
+  // The signed CT-e the EPEC was made of goes unchanged when the component still keeps it;
+  // else it is made again as in EPEC (emission type 4, the EPEC's key). Either goes in the
+  // normal mode, to the state's authoriser.
+  QString assinado;
   {
     struct Modo {
       vendor::TComponenteCTe& c;
@@ -499,14 +502,19 @@ void TF_eDoc_Nativo::transmitirCTeEPEC(double id_cte, const QString& chave, TRet
     } modo{*spdCTe};
     spdCTe->ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
     cte.chave_acesso = GuardarChaveCTe(id_cte, chave, spdCTe->TipoEmissao());
-    gerarTX2CTe(cte);
-    QStringList texto{QStringLiteral("Formato=tx2")};
-    texto += cte.CTe->ToQStringList();
-    exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
-    exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
-    xml = spdCTe->GerarXMLporTX2(texto.join(QStringLiteral("\r\n")));
+    QFile guardado(QDir(spdCTe->DiretorioEnvio()).filePath(NomeDaChave(cte.chave_acesso) + QStringLiteral("-cte.xml")));
+    if (NomeDaChave(cte.chave_acesso).size() == 44 && guardado.open(QIODevice::ReadOnly)) {
+      assinado = QString::fromUtf8(guardado.readAll());
+    } else {
+      gerarTX2CTe(cte);
+      QStringList texto{QStringLiteral("Formato=tx2")};
+      texto += cte.CTe->ToQStringList();
+      assinado = spdCTe->AssinarCT(spdCTe->GerarXMLporTX2(texto.join(QStringLiteral("\r\n"))));
+    }
   }
-  const QString resposta = spdCTe->EnviarCTSincrono(spdCTe->AssinarCT(xml));
+  exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+  exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+  const QString resposta = spdCTe->EnviarCTSincrono(assinado);
   validaException(resposta);
   retorno = aplicarRespostaEnvioCTe(cte, resposta, obterFormaEmissaoCTe().descricao);
 }

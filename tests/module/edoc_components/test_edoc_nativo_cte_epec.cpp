@@ -1,8 +1,11 @@
 // A CT-e in EPEC from the CT-e screen of the components company: its EPEC goes with the key of
 // emission type 4, that key is kept on the row, and Resolve in the normal mode sends the CT-e to
 // the state's authoriser with it; the consultation and the cancellation that follow ask for the
-// same key. The demo's CT-e 7321 waits in EPEC: refused while its EPEC is not known to the state
-// (641), authorised once it is.
+// same key; the CT-e that goes is the one the EPEC was made of. The demo's CT-e 7321 waits in EPEC
+// (its signed copy not kept here, so it is made again as in EPEC): refused while its EPEC is not
+// known to the state (641), authorised once it is.
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,7 @@ protected:
 TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
   const QString digitada = Chave(731001);
   ASSERT_EQ(digitada.mid(34, 1), "1");
+  QByteArray aguardando;  // the signed CT-e the component keeps while its EPEC stands for it
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
     ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
@@ -64,6 +68,9 @@ TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
     f.ComboBoxMotivoContingencia->SetItemIndex(1);
     f.btnEnvia->Click();
     ASSERT_EQ(Cte(731001, "situacao"), "P") << Log(f).join('\n').toStdString();
+    QFile copia(QDir(f.spdCTe->DiretorioEnvio()).filePath(Cte(731001, "chave_acesso") + "-cte.xml"));
+    ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+    aguardando = copia.readAll();
     // The service is back: Resolve in the normal mode sends the waiting CT-e.
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
     ui.expectBox("Modo de Emissão alterado com sucesso para Normal", mrOk);
@@ -98,6 +105,7 @@ TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
   EXPECT_EQ(Elemento(envios[0], "tpEmis"), "4");
   EXPECT_EQ(Elemento(envios[0], "xJust"), "SEFAZ fora do ar");
   EXPECT_EQ(envios[0].resposta, "100");
+  EXPECT_EQ(QByteArray::fromStdString(envios[0].corpo), aguardando) << "the very CT-e its EPEC stood for";
   EXPECT_EQ(Cte(731001, "situacao"), "A");
   EXPECT_EQ(Cte(731001, "numero_protocolo").size(), 15);
   // What the prints and the e-mail read: the authorised XML under that key.
