@@ -389,6 +389,11 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
       throw Exception(Mensagem(e));
     }
     retorno = aplicarRespostaEnvioCTe(cte, resposta, forma.descricao);
+    // A refused EPEC leaves nothing at the authority standing for the CT-e: back to typing in
+    // the normal mode, to be mended and sent again. An EPEC already registered (573) keeps it
+    // in process for Resolve.
+    if (forma.codigo == kFormaEPEC && retorno.situacao == QLatin1String("D") && retorno.codigoRetorno != QLatin1String("573"))
+      setarSituacaoCTeDigitacao(cte.id_cte);
   }
   // The authorised CT-e go to their takers.
   TQuery* s = selecionarCTe();

@@ -173,4 +173,44 @@ TEST_F(CTeEpecTest, TheDemosWaitingCTeIsSentWithItsEpecsKeyAndWaitsWhileTheEpecI
   EXPECT_EQ(De("CTeRecepcaoSincV4").size(), 2u);
 }
 
+// An EPEC the contingency authoriser refuses leaves nothing standing for the CT-e: it goes back
+// to typing in the normal mode, to be mended and sent again; a second EPEC of a key already
+// given one (573) keeps it waiting for Resolve.
+TEST_F(CTeEpecTest, ARefusedEpecPutsTheCTeBackInTypingAndARepeatedOneKeepsItWaiting) {
+  sefaz->Roteiro("CTeRecepcaoEventoV4", {"215"});
+  GerenciaCTe({731001, 731014}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
+    Modo(f, "EPEC");
+    f.ComboBoxMotivoContingencia->SetItemIndex(1);
+    ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", 731014, {}));
+    f.Q_Cte->Edit();
+    f.Q_Cte->FieldByName("SEL")->SetAsInteger(0);
+    f.Q_Cte->Post();
+    f.btnEnvia->Click();
+    EXPECT_EQ(Cor(f, "CTe: 000007301 : Resultado: 215  Rejeicao: Falha no schema XML"), clRed) << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Cte(731001, "situacao"), "D");
+  EXPECT_EQ(Cte(731001, "forma_emissao"), "1");
+  EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
+
+  // 10's EPEC is registered before; sent again it is a duplicate, and 10 waits for Resolve.
+  const std::string base = (Chave(731014).left(34) + "4" + Chave(731014).mid(35, 8)).toStdString();
+  sefaz->ConhecerEPEC(base + Texto("select tavro_fis.digito_chave_acesso('" + base + "') from dual").toStdString());
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
+    ui.expectBox("Modo de Emissão alterado com sucesso para Contingência EPEC\r\nInforme o Motivo da Contingência.", mrOk);
+    Modo(f, "EPEC");
+    f.ComboBoxMotivoContingencia->SetItemIndex(1);
+    ASSERT_TRUE(f.Q_Cte->Locate("ID_CTE", 731001, {}));
+    f.Q_Cte->Edit();
+    f.Q_Cte->FieldByName("SEL")->SetAsInteger(0);
+    f.Q_Cte->Post();
+    f.btnEnvia->Click();
+    EXPECT_EQ(Cor(f, "CTe: 000000010 : Resultado: 573  Rejeicao: Duplicidade de evento"), clRed) << Log(f).join('\n').toStdString();
+  });
+  EXPECT_EQ(Cte(731014, "situacao"), "P");
+  EXPECT_EQ(Cte(731014, "forma_emissao"), "2");
+}
+
 }  // namespace
