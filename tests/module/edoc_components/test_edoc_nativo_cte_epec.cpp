@@ -3,18 +3,25 @@
 // the state's authoriser with it; the consultation and the cancellation that follow ask for the
 // same key; the CT-e that goes is the one the EPEC was made of. The demo's CT-e 7321 waits in EPEC
 // (its signed copy not kept here, so it is made again as in EPEC): refused while its EPEC is not
-// known to the state (641), authorised once it is.
+// known to the state (641), authorised once it is, and its DACTE is filed under and shows that key.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
 
 #include "module/edoc_components/CTeFixture.h"
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
+#include "platform/files/Shell.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/vendor/Componentes.h"
@@ -23,6 +30,17 @@ namespace {
 
 using ctetest::CTeNativoTest;
 using ui::testing::ModalScript;
+
+QString TextoPdf(const QString& caminho) {
+  std::unique_ptr<poppler::document> d(poppler::document::load_from_file(caminho.toStdString()));
+  QString texto;
+  for (int i = 0; d && i < d->pages(); ++i) {
+    std::unique_ptr<poppler::page> p(d->create_page(i));
+    const auto b = p->text().to_utf8();
+    texto += QString::fromUtf8(b.data(), int(b.size()));
+  }
+  return texto;
+}
 
 class CTeEpecTest : public CTeNativoTest {
 protected:
@@ -162,6 +180,20 @@ TEST_F(CTeEpecTest, TheDemosWaitingCTeIsSentWithItsEpecsKeyAndWaitsWhileTheEpecI
   EXPECT_EQ(envios[1].resposta, "100");
   EXPECT_EQ(Cte(731021, "situacao"), "A");
   EXPECT_EQ(Cte(731021, "chave_acesso"), chave);
+  // Its print from the screen: the DACTE is filed under that key and shows it.
+  QStringList abertos;
+  const ShellRunner shell = SetShellRunner([&](const QString&, const QStringList& a) {
+    if (!a.isEmpty()) abertos << a.last();
+    return true;
+  });
+  GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
+    f.b_SelecionarTodos->Click();
+    f.btnPreview->Click();
+  });
+  SetShellRunner(shell);
+  ASSERT_EQ(abertos.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(TF_eDoc_Nativo::GetNomeDiretorioTemp() + chave + ".pdf"));
+  EXPECT_TRUE(TextoPdf(abertos[0]).remove(QRegularExpression("\\s")).contains(chave)) << TextoPdf(abertos[0]).toStdString();
   // Authorised, it is no longer resolved: the screen refuses and nothing more leaves.
   GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
     f.b_SelecionarTodos->Click();
