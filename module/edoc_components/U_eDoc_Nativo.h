@@ -465,8 +465,13 @@ public:
   bool validaOperacaoCTe(const QString& operacao);
   void enviarCTe(TQuery* sel);
   void transmitirCTe(TQuery* sel, TRetornoManager& retorno);
+  // The synchronous reply of one CT-e read, its XML stored, its state applied and logged.
+  TRetornoManager aplicarRespostaEnvioCTe(const TCTe& cte, const QString& resposta, const QString& modo);
   void resolverCTeFacade(TQuery* sel);
   void resolverCTe(double id_cte, const QString& chave, TRetornoManager& retorno);
+  // A CT-e sent in EPEC, its EPEC registered, to the normal authoriser with the key and
+  // emission type it went with (Resolve in the normal mode).
+  void transmitirCTeEPEC(double id_cte, const QString& chave, TRetornoManager& retorno);
   void consultarCTe(const QString& chave, TRetornoManager& retorno, double id_cte);
   void exibirRetornoCTe(const TRetornoManager& r);
   void remarcaSelecaoCTe(TQuery* sel);

@@ -28,6 +28,7 @@ namespace {
 
 using nativo::comum::Executar;
 using nativo::comum::Mensagem;
+using nativo::comum::NomeDaChave;
 using nativo::comum::Texto;
 using nativo::comum::Valor;
 using nativo::comum::Vazia;
@@ -88,6 +89,22 @@ public:
 };
 
 QString CampoNativoCTe(TDataSet* q, const char* nome) { return Texto(q, nome); }
+
+// The key a CT-e goes with is made once, for the emission type it is converted in, and kept on
+// its row: every later consultation, resolve, cancellation and print reads it back from there,
+// whatever mode code the row holds (EPEC is 2 on the row and 4 in the key).
+QString GuardarChaveCTe(double id_cte, const QString& chave, const QString& tpEmis) {
+  const QString nova = nativo::comum::ChaveDoTipoEmissao(chave, tpEmis);
+  if (nova.size() != 44) return chave;
+  Executar(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "),
+           QStringLiteral("BEGIN UPDATE TAVRO_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE "
+                          "AND (CHAVE_ACESSO IS NULL OR CHAVE_ACESSO <> :CHAVE); COMMIT; END;"),
+           {{"CHAVE", Variant(nova)}, {"ID_CTE", Variant(id_cte)}});
+  return nova;
+}
+
+// The form's code of the EPEC mode on a CT-e row.
+constexpr int kFormaEPEC = 2;
 
 }  // namespace
 
@@ -352,6 +369,7 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
     try {
       setarFormaEmissaoCTe(cte);
       setarSituacaoCTeProcessamento(cte.id_cte);
+      cte.chave_acesso = GuardarChaveCTe(cte.id_cte, cte.chave_acesso, spdCTe->TipoEmissao());
       gerarTX2CTe(cte);
       texto += cte.CTe->ToQStringList();
       exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
@@ -370,37 +388,46 @@ void TF_eDoc_Nativo::transmitirCTe(TQuery* sel, TRetornoManager& retorno) {
       if (!enviando || dynamic_cast<const vendor::ENadaEnviado*>(&e)) setarSituacaoCTeDigitacao(cte.id_cte);
       throw Exception(Mensagem(e));
     }
-    TRetornoManager r;
-    try {
-      TRetornoManager lido;
-      LerRetornoProtocolo(resposta, lido);
-      if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = cte.chave_acesso;
-      const QString arquivo = QDir(spdCTe->DiretorioXmlTomadorServico()).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
-      if (lido.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
-        QFile f(arquivo);
-        if (f.open(QIODevice::ReadOnly)) {
-          const QString xml = QString::fromUtf8(f.readAll());
-          setarXmlCTe(cte.id_cte, xml);
-          lido.XML = std::make_shared<TStringList>();
-          lido.XML->SetText(xml);
-        }
-      }
-      r = interpretarRetornoContingencia(cte.id_cte, lido, false, forma.descricao);
-      r.descricaoFormaEmissao = forma.descricao;
-      aplicarSituacaoCTe(r, false);
-      exibirRetornoCTe(r);
-      exibirLog(QString(), clBlack);
-    } catch (const EAbort&) {
-      throw;
-    } catch (const std::exception& e) {
-      exibirLog(Mensagem(e), clRed);
-    }
-    retorno = r;
+    retorno = aplicarRespostaEnvioCTe(cte, resposta, forma.descricao);
+    // A refused EPEC leaves nothing at the authority standing for the CT-e: back to typing in
+    // the normal mode, to be mended and sent again. An EPEC already registered (573) keeps it
+    // in process for Resolve.
+    if (forma.codigo == kFormaEPEC && retorno.situacao == QLatin1String("D") && retorno.codigoRetorno != QLatin1String("573"))
+      setarSituacaoCTeDigitacao(cte.id_cte);
   }
   // The authorised CT-e go to their takers.
   TQuery* s = selecionarCTe();
   verificaSelecaoReenviarEmailCTe(s, true);
   gerenciaReenvioEmailsCte(selecionarCTe(), true);
+}
+
+TRetornoManager TF_eDoc_Nativo::aplicarRespostaEnvioCTe(const TCTe& cte, const QString& resposta, const QString& modo) {
+  TRetornoManager r;
+  try {
+    TRetornoManager lido;
+    LerRetornoProtocolo(resposta, lido);
+    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = cte.chave_acesso;
+    const QString arquivo = QDir(spdCTe->DiretorioXmlTomadorServico()).filePath(cte.chave_acesso + QStringLiteral("-cte.xml"));
+    if (lido.chaveAcesso == cte.chave_acesso && QFile::exists(arquivo)) {
+      QFile f(arquivo);
+      if (f.open(QIODevice::ReadOnly)) {
+        const QString xml = QString::fromUtf8(f.readAll());
+        setarXmlCTe(cte.id_cte, xml);
+        lido.XML = std::make_shared<TStringList>();
+        lido.XML->SetText(xml);
+      }
+    }
+    r = interpretarRetornoContingencia(cte.id_cte, lido, false, modo);
+    r.descricaoFormaEmissao = modo;
+    aplicarSituacaoCTe(r, false);
+    exibirRetornoCTe(r);
+    exibirLog(QString(), clBlack);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    exibirLog(Mensagem(e), clRed);
+  }
+  return r;
 }
 
 // ------------------------------------------------------------------------------- resolve
@@ -432,6 +459,14 @@ void TF_eDoc_Nativo::resolverCTe(double id_cte, const QString& chave, TRetornoMa
     exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
     TRetornoManager r;
     consultarCTe(chave, r, id_cte);
+    // A CT-e sent in EPEC that the authority does not hold yet is sent to it now.
+    const Variant forma = Valor(QStringLiteral("SELECT NVL(FORMA_EMISSAO, 1) FROM TAVRO_FIS.CTE WHERE ID_CTE = :ID_CTE"),
+                                {{"ID_CTE", Variant(id_cte)}});
+    if (!VarIsNull(forma) && forma.AsInteger() == kFormaEPEC && r.situacao != QLatin1String("A") &&
+        r.situacao != QLatin1String("C") && r.situacao != QLatin1String("G")) {
+      transmitirCTeEPEC(id_cte, chave, retorno);
+      return;
+    }
     static const QStringList kPendentes = {QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
                                            QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};
     if (kPendentes.contains(r.situacao)) {
@@ -453,6 +488,40 @@ void TF_eDoc_Nativo::resolverCTe(double id_cte, const QString& chave, TRetornoMa
   } catch (const std::exception& e) {
     exibirLog(Mensagem(e), clRed);
   }
+}
+
+void TF_eDoc_Nativo::transmitirCTeEPEC(double id_cte, const QString& chave, TRetornoManager& retorno) {
+  TCTe cte;
+  cte.id_cte = int(id_cte);
+  const QString numero = VarToStr(Valor(QStringLiteral("SELECT NUMERO_DOCUMENTO FROM TAVRO_FIS.CTE WHERE ID_CTE = :ID_CTE"),
+                                        {{"ID_CTE", Variant(id_cte)}}));
+  // The signed CT-e the EPEC was made of goes unchanged when the component still keeps it;
+  // else it is made again as in EPEC (emission type 4, the EPEC's key). Either goes in the
+  // normal mode, to the state's authoriser.
+  QString assinado;
+  {
+    struct Modo {
+      vendor::TComponenteCTe& c;
+      vendor::TModoOperacaoCTe antes = c.ModoOperacao;
+      ~Modo() { c.ModoOperacao = antes; }
+    } modo{*spdCTe};
+    spdCTe->ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+    cte.chave_acesso = GuardarChaveCTe(id_cte, chave, spdCTe->TipoEmissao());
+    QFile guardado(QDir(spdCTe->DiretorioEnvio()).filePath(NomeDaChave(cte.chave_acesso) + QStringLiteral("-cte.xml")));
+    if (NomeDaChave(cte.chave_acesso).size() == 44 && guardado.open(QIODevice::ReadOnly)) {
+      assinado = QString::fromUtf8(guardado.readAll());
+    } else {
+      gerarTX2CTe(cte);
+      QStringList texto{QStringLiteral("Formato=tx2")};
+      texto += cte.CTe->ToQStringList();
+      assinado = spdCTe->AssinarCT(spdCTe->GerarXMLporTX2(texto.join(QStringLiteral("\r\n"))));
+    }
+  }
+  exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+  exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+  const QString resposta = spdCTe->EnviarCTSincrono(assinado);
+  validaException(resposta);
+  retorno = aplicarRespostaEnvioCTe(cte, resposta, obterFormaEmissaoCTe().descricao);
 }
 
 void TF_eDoc_Nativo::consultarCTe(const QString& chave, TRetornoManager& retorno, double id_cte) {

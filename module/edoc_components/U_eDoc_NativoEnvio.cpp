@@ -52,14 +52,14 @@ struct DocumentoNativoEnvio {
 void ChaveDaForma(double id, int forma) {
   const QString chave = VarToStr(Valor(QStringLiteral("SELECT CHAVE_ACESSO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                                        {{"ID", Variant(id)}}));
-  if (chave.size() != 44 || forma < 1 || forma > 9 || chave.mid(34, 1) == QString::number(forma)) return;
-  const QString base = chave.left(34) + QString::number(forma) + chave.mid(35, 8);
+  const QString nova = nativo::comum::ChaveDoTipoEmissao(chave, QString::number(forma));
+  if (nova == chave) return;
   Executar(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! "),
            QStringLiteral("begin\n"
                           "  update tavro_nfe.nota_fiscal set chave_acesso = :chave where id_nota_fiscal = :id_nota_fiscal;\n"
                           "  commit;\n"
                           "end;"),
-           {{"chave", Variant(base + Modulo11(base, 9, false))}, {"id_nota_fiscal", Variant(id)}});
+           {{"chave", Variant(nova)}, {"id_nota_fiscal", Variant(id)}});
 }
 
 }  // namespace

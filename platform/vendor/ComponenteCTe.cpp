@@ -254,11 +254,14 @@ QString TComponenteCTe::ChamarCTe(const QString& servico, const QString& metodo,
   return Postar(Autorizador(), servico, kWsdlCTe, metodo, QStringLiteral("cteDadosMsg"), conteudo);
 }
 
-QString TComponenteCTe::GerarXMLporTX2(const QString& tx2) {
+QString TComponenteCTe::TipoEmissao() const {
   static const char* const kTpEmis[] = {"1", "5", "7", "8", "4", "3"};  // by TModoOperacaoCTe
+  return QString::fromLatin1(kTpEmis[int(ModoOperacao)]);
+}
+
+QString TComponenteCTe::GerarXMLporTX2(const QString& tx2) {
   const QString url = Endereco(UF.trimmed().toUpper(), QStringLiteral("CTeQRCode"));
-  return QString::fromUtf8(
-      cte::ConverterTx2(tx2, QString::fromLatin1(kTpEmis[int(ModoOperacao)]), url).xml);
+  return QString::fromUtf8(cte::ConverterTx2(tx2, TipoEmissao(), url).xml);
 }
 
 QString TComponenteCTe::AssinarCT(const QString& xml) {

@@ -179,7 +179,11 @@ public:
   TModoOperacaoCTe ModoOperacao = TModoOperacaoCTe::moNormal;
   // cteProc of each authorised CT-e: <key>-cte.xml (configured, else the NF-e's folder).
   QString DiretorioXmlTomadorServico() const;
-  // The CT-e 4.00 of the TX2 text with its QR code, checked against the layout.
+  // The layout's emission type of ModoOperacao (moEPEC "4", moNFF "3", ...), the access key's
+  // 35th digit of what GerarXMLporTX2 converts.
+  QString TipoEmissao() const;
+  // The CT-e 4.00 of the TX2 text with its QR code, checked against the layout; its tpEmis
+  // and key are those of TipoEmissao.
   QString GerarXMLporTX2(const QString& tx2);
   // Every message sent (the CT-e with its modal, the events with their detail, consultation,
   // status) passes the authority's CT-e 4.00 schemas first; a refusal is an ENadaEnviado.

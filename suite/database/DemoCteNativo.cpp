@@ -3,8 +3,8 @@
 // an oldest-layout one, a complement, a substitute...), one of a category issued outside the system (authorised), one of a
 // manual category, a cancelled one whose insurance cancellation is pending, one of the oldest
 // layout with a seven-character capacity, three more 4.00 ones (10, 11 and 12 of three series),
-// one (7317) whose documents are of three kinds, and the closed trip CT-e of shipping list 2;
-// the 4.00 one carries its IBS and CBS.
+// one (7317) whose documents are of three kinds, the closed trip CT-e of shipping list 2 and
+// one (7321) sent in EPEC, waiting in process; the 4.00 one carries its IBS and CBS.
 #include <string>
 #include <tuple>
 
@@ -163,6 +163,11 @@ void cteNativo(Context& c) {
                "classificacao_tributaria_regular = '000001', aliquota_efetiva_reg_ibs_uf = 0.1, valor_trib_reg_ibs_uf = 4.5, "
                "aliquota_efetiva_reg_ibs_mun = 0, valor_trib_reg_ibs_mun = 0, aliquota_efetiva_reg_cbs = 0.9, "
                "valor_trib_reg_cbs = 40.5 where id_cte = " + id(1));
+  // 7321, the 4.00 one sent in EPEC and waiting for the authoriser's return: in process, mode 2
+  // on the row (its key, of emission type 4, the one its EPEC was registered under), the
+  // contingency's time and motive.
+  copiarCTe(c, b + 1, b + 21, "numero_documento = 7321, situacao = 'P', forma_emissao = 2, usuario_transmissao = 'TAVRO', "
+                              "contingencia_data = data_emissao, contingencia_justificativa = 'SEFAZ fora do ar'");
 }
 
 }  // namespace suite::database::demo

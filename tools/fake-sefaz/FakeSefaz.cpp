@@ -58,6 +58,7 @@ std::string motivo(const std::string& c) {
       {"501", "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"},
       {"502", "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
       {"539", "Rejeicao: Duplicidade de NF-e com diferenca na Chave de Acesso"},
+      {"468", "Rejeicao: NF-e com Tipo Emissao = 4, sem EPEC correspondente"},
       {"572", "Rejeicao: Erro Atributo ID do evento nao corresponde a concatenacao dos campos (\"ID\" + tpEvento + chNFe + nSeqEvento)"},
       {"573", "Rejeicao: Duplicidade de evento"},
       {"574", "Rejeicao: O autor do evento diverge do emissor da NF-e"},
@@ -126,6 +127,7 @@ struct Autoridade::Interno {
   Livro livro;  // every NF-e authorised, with its protocol and events
   std::map<std::string, std::string> cancelamentosRoteirados;  // key -> protocol of a scripted 101
   std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
+  std::set<std::string> epecs;  // NF-e keys whose EPEC (110140) was registered
   long long protocolo = 135000000000000;
   std::string dataEvento;
   long long recibo = 351000000000000;
@@ -159,6 +161,8 @@ struct Autoridade::Interno {
   std::string codigoDoDocumento(const std::string& chave, const std::string& roteirado) {
     if (livro.Achar(chave)) return "204";
     if (livro.MesmoNumero(chave)) return "539";
+    // An NF-e of emission type 4 (the key's 35th digit, checked against tpEmis) needs its EPEC.
+    if (chave.size() == 44 && chave[34] == '4' && !epecs.count(chave)) return "468";
     return roteirado;
   }
 
@@ -320,6 +324,7 @@ struct Autoridade::Interno {
         nProt = std::to_string(++protocolo);
         // An EPEC names a key the authority is yet to authorise: the EPEC service keeps it.
         if (tp != "110140") dhReg = livro.Registrar(pedido, nProt, xEvento).dhRegEvento;
+        else epecs.insert(pedido.chave);
       }
       rets += "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic><cOrgao>" +
               std::string(inf.child_value("cOrgao")) + "</cOrgao><cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) +
@@ -516,6 +521,14 @@ void Autoridade::Conhecer(const std::string& chave, const std::string& protocolo
               dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(-3 * 3600)
                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00"
                                : dhRecbto);
+}
+
+void Autoridade::ConhecerEPEC(const std::string& chave) {
+  std::lock_guard<std::mutex> g(d_->m);
+  if (chave.size() == 44 && chave.substr(20, 2) == "57")
+    d_->cte.RegistrarEPEC(chave);
+  else
+    d_->epecs.insert(chave);
 }
 
 void Autoridade::SetAtrasoEmissao(long long dias) { fakesefaz::SetAtrasoEmissao(dias); }

@@ -56,6 +56,9 @@ public:
   // A key the authority authorised before this run (the demo's authorised documents): NF-e, CT-e
   // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago).
   void Conhecer(const std::string& chave, const std::string& protocolo = {}, const std::string& dhRecbto = {});
+  // A key whose EPEC the contingency authoriser registered before this run (the demo's NF-e and
+  // CT-e waiting in EPEC): its NF-e or CT-e of emission type 4 is authorised when it comes.
+  void ConhecerEPEC(const std::string& chave);
   // Documents emitted more than `dias` before are refused (228); 0, the default, sets no limit.
   void SetAtrasoEmissao(long long dias);
   // Events of a key it never authorised (217), of another issuer (574) or state (250) refused, and

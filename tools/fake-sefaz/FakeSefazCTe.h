@@ -31,6 +31,8 @@ public:
                         const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
   // What it authorised, cancelled and registered, per key.
   Livro& Base() { return livro_; }
+  // A key whose EPEC was registered before the run.
+  void RegistrarEPEC(const std::string& chave) { epecs_.insert(chave); }
 
 private:
   Livro livro_;

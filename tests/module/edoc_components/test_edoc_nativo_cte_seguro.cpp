@@ -97,7 +97,7 @@ TEST_F(CTeSeguroTest, CancelaRefusedWith220RollsBackAndLeavesTheCTeInP) {
     const QStringList log = Log(f);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(f.RichProgresso->LineColor(int(log.size()) - 1), clRed);
-    EXPECT_EQ(Cor(f, "Rejeicao: Prazo de Cancelamento superior ao previsto na Legislacao"), clRed) << log.join('\n').toStdString();
+    EXPECT_EQ(Cor(f, "Rejeicao: CT-e autorizado ha mais de 7 dias (168 horas)"), clRed) << log.join('\n').toStdString();
   });
   EXPECT_EQ(Cte(731001, "situacao"), "P");
   EXPECT_TRUE(Cte(731001, "numero_protocolo_cancelamento").isEmpty());

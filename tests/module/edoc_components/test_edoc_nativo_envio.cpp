@@ -60,6 +60,9 @@ protected:
     smtp->Credenciais("nfe@componentes.demo.com.br", kSenhaSmtp);
     Exec("update tavro_nfe.parametros set porta_smtp = " + std::to_string(smtp->Porta()) + " where codigo_empresa = 2");
     Exec("update tavro_fin.parametros set enviar_email_boleto = 0");
+    // The EPEC of the demo's NF-e left in EPEC reached the national environment before the run.
+    auto cur = db->query("select chave_acesso from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'");
+    while (cur->next()) sefaz->ConhecerEPEC(cur->value(0).asText());
   }
   void TearDown() override {
     NativoBase::TearDown();

@@ -135,6 +135,15 @@ std::string direto(Cenario& c, const QString& xml) {
   return prot.empty() ? valor(r, "retEnviNFe/cStat") : prot;
 }
 
+// The lot's document in EPEC: emission type 4 in tpEmis and in the key, the contingency stated.
+QString emEpec(QString xml) {
+  const QString k = Cenario::chaveDe(xml);
+  const QString nova = comDigito(k.left(34) + QStringLiteral("4") + k.mid(35, 8));
+  xml.replace(k, nova);
+  xml.replace(QRegularExpression(QStringLiteral("<cDV>\\d</cDV>")), QStringLiteral("<cDV>") + nova.right(1) + QStringLiteral("</cDV>"));
+  return xml.replace(QStringLiteral("<tpEmis>1</tpEmis>"), QStringLiteral("<tpEmis>4</tpEmis>"));
+}
+
 std::string sincrono(Cenario& c, const QString& xml) {
   const QString r = c.nfe.EnviarNFSincrono(QStringLiteral("1"), c.nfe.AssinarNota(xml));
   const std::string prot = valor(r, "protNFe/infProt/cStat");
@@ -226,6 +235,13 @@ TEST(AutoridadeRegras, EachRequestBreakingARuleGetsItsCode) {
        }},
       {"an event to another state's authority", "250",
        [](Cenario& c) { return c.carta(c.autorizada("5019"), 1, QStringLiteral("41")); }},
+      {"an NF-e of emission type 4 without its EPEC", "468", [](Cenario& c) { return direto(c, emEpec(c.lote("5020"))); }},
+      {"an NF-e of emission type 4 whose EPEC was registered", "100",
+       [](Cenario& c) {
+         const QString x = emEpec(c.lote("5021"));
+         c.sefaz.ConhecerEPEC(Cenario::chaveDe(x).toStdString());
+         return direto(c, x);
+       }},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.regra);

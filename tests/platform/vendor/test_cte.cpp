@@ -1,7 +1,7 @@
 // The CT-e component: its layout table against the transcription of the manual's annex, the
 // conversion of a 4.00 TX2 and its refusals, and the component against the fake authority
 // (status, synchronous send with its cteProc, duplicate, consultation, cancellation event,
-// voiding turned off).
+// voiding turned off; the EPEC and its CT-e of emission type 4).
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "FakeSefaz.h"
+#include "Regras.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/CTeXml.h"
 #include "platform/vendor/Componentes.h"
@@ -158,4 +159,60 @@ TEST(ComponenteCTe, StatusSendDuplicateConsultationAndCancellationAgainstTheAuth
                   .contains("Nota Técnica 2023.001"));
   // An unsigned CT-e does not leave.
   EXPECT_TRUE(mensagem([&] { s.cte.EnviarCTSincrono(s.cte.GerarXMLporTX2(exemplo())); }).contains("não assinado"));
+}
+
+// The CT-e of EPEC against the fake authority: its event goes to the contingency authoriser and
+// is answered as an EPEC (124), once per key (573); the CT-e of emission type 4 is refused by the
+// state's authoriser until its EPEC is known (641) and when its key carries another type (502),
+// and authorised once both hold; an EPEC of an authorised key is refused (204).
+TEST(ComponenteCTe, TheEpecIsAnsweredAsAnEpecAndItsCTeOfTypeFourOnlyAfterIt) {
+  Cenario s;
+  // The document's code when the reply carries one, else the message's.
+  const auto codigo = [](const QString& r) {
+    const QString c = valor(r, "protCTe/infProt/cStat");
+    return c.isEmpty() ? valor(r, "cStat") : c;
+  };
+  // As the manager writes it for a row in EPEC: mode 2, the contingency's instant and reason.
+  const QString tx2 = exemplo().replace(QStringLiteral("tpEmis_15=1\r\n"),
+                                        QStringLiteral("tpEmis_15=2\r\ndhCont_602=2026-01-15T09:50:00-03:00\r\n"
+                                                       "xJust_603=SEFAZ fora do ar desde as nove\r\n"));
+  ASSERT_TRUE(tx2.contains("xJust_603"));
+  s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+  const QString assinado = s.cte.AssinarCT(s.cte.GerarXMLporTX2(tx2));
+  ASSERT_EQ(valor(assinado, "infCte/ide/tpEmis"), "4");
+  const QString chave = valor(assinado, "infCTeSupl/qrCodCTe").section(QStringLiteral("chCTe="), 1).left(44);
+  ASSERT_EQ(chave.mid(34, 1), "4");
+
+  // The same CT-e, its key carrying the type the row holds (2).
+  QString outraChave = chave.left(34) + QStringLiteral("2") + chave.mid(35, 8);
+  outraChave += QString::number(fakesefaz::DigitoDaChave(outraChave.toStdString()));
+  QString rechaveado = s.cte.GerarXMLporTX2(tx2).replace(chave, outraChave);
+  rechaveado.replace(QStringLiteral("<cDV>%1</cDV>").arg(chave.right(1)), QStringLiteral("<cDV>%1</cDV>").arg(outraChave.right(1)));
+
+  s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moNormal;
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "641") << "no EPEC yet";
+
+  s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+  const QString epec = s.cte.EnviarCTSincrono(assinado);
+  EXPECT_EQ(codigo(epec), "124") << epec.toStdString();
+  EXPECT_EQ(valor(epec, "protCTe/infProt/nProt").size(), 15);
+  EXPECT_EQ(s.sefaz.Chamadas().back().servico, "CTeRecepcaoEventoV4");
+  EXPECT_EQ(s.sefaz.Chamadas().back().autorizador, "SVCSP");
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "573") << "one EPEC per key";
+
+  s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moNormal;
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(s.cte.AssinarCT(rechaveado))), "502")
+      << "a key of type 2 for a CT-e of type 4";
+  const QString r = s.cte.EnviarCTSincrono(assinado);
+  EXPECT_EQ(codigo(r), "100") << r.toStdString();
+  EXPECT_EQ(valor(r, "protCTe/infProt/chCTe"), chave);
+  EXPECT_TRUE(s.sefaz.Chamadas().back().autorizador.empty()) << "the state's own authoriser";
+
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "204");
+  // A CT-e authorised in the normal mode has no EPEC to come.
+  Cenario n;
+  const QString normal = n.cte.AssinarCT(n.cte.GerarXMLporTX2(tx2));
+  EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "100");
+  n.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+  EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "204") << "an EPEC of an authorised key";
 }

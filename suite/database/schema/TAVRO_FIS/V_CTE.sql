@@ -1,6 +1,6 @@
 -- The CT-e as its TX2 and its pages read it: the access key (the stored one, else computed
--- from the issuer's state, month, CNPJ, model, series, number, mode and code, with its
--- modulo-11 digit), the code and the digit taken from it, the dates in the layout's form with
+-- from the issuer's state, month, CNPJ, model, series, number, the layout's emission type of
+-- the mode (EPEC, 2 on the row, is 4) and code, with its modulo-11 digit), the code and the digit taken from it, the dates in the layout's form with
 -- the issuer state's offset, the descriptions of the operation, the state and the mode, the
 -- issuer's and the five parties' columns (each party's entity and name among them) and, for the taker named by TOMADOR_PAPEL, its
 -- registration and non-contributor flag.
@@ -11,7 +11,7 @@ SELECT K.*,
        DECODE(K.TOMADOR_PAPEL, 0, REMETENTE_IE, 1, EXPEDIDOR_IE, 2, RECEBEDOR_IE, 3, DESTINATARIO_IE, 4, TOMADOR_IE) TOMA_IE,
        DECODE(K.TOMADOR_PAPEL, 0, REMETENTE_NAO_CONTRIBUINTE, 1, EXPEDIDOR_NAO_CONTRIBUINTE, 2, RECEBEDOR_NAO_CONTRIBUINTE, 3, DESTINATARIO_NAO_CONTRIBUINTE, 4, TOMADOR_NAO_CONTRIBUINTE) TOMA_NAO_CONTRIBUINTE
   FROM (SELECT C.*,
-       NVL(C.CHAVE_ACESSO, LPAD(S.CODIGO_ORGAO_SEFAZ, 2, '0') || TO_CHAR(C.DATA_EMISSAO, 'YYMM') || LPAD(TAVRO.SO_NUMERO(E.CGC), 14, '0') || NVL(C.MODELO, '57') || LPAD(NVL(C.SERIE, '0'), 3, '0') || LPAD(TO_CHAR(C.NUMERO_DOCUMENTO), 9, '0') || TO_CHAR(NVL(C.FORMA_EMISSAO, 1)) || LPAD(TO_CHAR(NVL(C.SENHA_CHAVE_ACESSO, MOD(C.ID_CTE * 7919, 100000000))), 8, '0') || TAVRO_FIS.DIGITO_CHAVE_ACESSO(LPAD(S.CODIGO_ORGAO_SEFAZ, 2, '0') || TO_CHAR(C.DATA_EMISSAO, 'YYMM') || LPAD(TAVRO.SO_NUMERO(E.CGC), 14, '0') || NVL(C.MODELO, '57') || LPAD(NVL(C.SERIE, '0'), 3, '0') || LPAD(TO_CHAR(C.NUMERO_DOCUMENTO), 9, '0') || TO_CHAR(NVL(C.FORMA_EMISSAO, 1)) || LPAD(TO_CHAR(NVL(C.SENHA_CHAVE_ACESSO, MOD(C.ID_CTE * 7919, 100000000))), 8, '0'))) CHAVE_ACESSO_CTE,
+       NVL(C.CHAVE_ACESSO, LPAD(S.CODIGO_ORGAO_SEFAZ, 2, '0') || TO_CHAR(C.DATA_EMISSAO, 'YYMM') || LPAD(TAVRO.SO_NUMERO(E.CGC), 14, '0') || NVL(C.MODELO, '57') || LPAD(NVL(C.SERIE, '0'), 3, '0') || LPAD(TO_CHAR(C.NUMERO_DOCUMENTO), 9, '0') || TO_CHAR(DECODE(NVL(C.FORMA_EMISSAO, 1), 2, 4, NVL(C.FORMA_EMISSAO, 1))) || LPAD(TO_CHAR(NVL(C.SENHA_CHAVE_ACESSO, MOD(C.ID_CTE * 7919, 100000000))), 8, '0') || TAVRO_FIS.DIGITO_CHAVE_ACESSO(LPAD(S.CODIGO_ORGAO_SEFAZ, 2, '0') || TO_CHAR(C.DATA_EMISSAO, 'YYMM') || LPAD(TAVRO.SO_NUMERO(E.CGC), 14, '0') || NVL(C.MODELO, '57') || LPAD(NVL(C.SERIE, '0'), 3, '0') || LPAD(TO_CHAR(C.NUMERO_DOCUMENTO), 9, '0') || TO_CHAR(DECODE(NVL(C.FORMA_EMISSAO, 1), 2, 4, NVL(C.FORMA_EMISSAO, 1))) || LPAD(TO_CHAR(NVL(C.SENHA_CHAVE_ACESSO, MOD(C.ID_CTE * 7919, 100000000))), 8, '0'))) CHAVE_ACESSO_CTE,
        TAVRO.SO_NUMERO(C.CODIGO_NATUREZA_OPERACAO) CFOP,
        N.NOME CFOP_DESCRICAO,
        TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO) DESCRICAO_SITUACAO,
