@@ -52,6 +52,12 @@ void documentServerRoad(Context& c) {
              "where sequencial_nota_entrada = " + e);
   db.execute("update tavro_nfe.nota_fiscal set sequencial_nota = " + e + " where id_nota_fiscal = " + nfe);
   tituloUnicoDaCompra(c, entrada, "8102/1");
+  // The import brings back goods the company had sent abroad for repair: its NF-e references
+  // the NF-e of that exit invoice.
+  db.execute("insert into tavro_mat.nota_entrada_documentos (id_nota_entrada_documentos, sequencial_nota_entrada, "
+             "sequencial_nota_saida) select 1, " + e + ", min(s.sequencial_nota_saida) from tavro_mat.nota_saida s, "
+             "tavro_nfe.nota_fiscal n where n.id_nota_fiscal = s.id_nota_fiscal and n.situacao = 'A' and "
+             "n.chave_acesso is not null and s.codigo_empresa = " + empresa + " having min(s.sequencial_nota_saida) is not null");
 }
 
 }  // namespace suite::database::demo
