@@ -1,0 +1,197 @@
+// The managers' "Envia" and "Imprime" on the demo's documents, each manager opened as its caller
+// opens it (the NF-e by its id, the CT-e and MDF-e pages on the IN list the host fills), against
+// the fake document server; and the host's trip-monitoring entry on the demo's monitored load,
+// against the shipped fake of the integrations. No row or column is the test's: only the peers'
+// ports are.
+#include <QProcess>
+
+#include "module/demo_roads/demo_roads_fixture.h"
+#include "module/integrations/RegistraIntegracoes.h"
+#include "module/integrations/monitoramento/MonitoramentoEntrada.h"
+#include "module/integrations/monitoramento/U_IntegracaoMonitoramentoViagens.h"
+
+namespace {
+
+using demoroads::DemoRoadsTest;
+using ui::testing::ModalScript;
+
+enum Pagina { NFe, CTe, MDFe };
+
+QStringList Log(TF_eDoc& f) { return f.RichProgresso->Lines()->ToQStringList(); }
+
+// The document of the page, ticked alone.
+void MarcaSo(TF_eDoc& f, Pagina p, int id) {
+  if (p == NFe) return;
+  TQuery& q = p == CTe ? *f.Q_Cte : *f.Q_MDFe;
+  ui::testing::click(*f.b_DesmarcarTodos);
+  for (q.First(); !q.Eof(); q.Next()) {
+    q.Edit();
+    q.FieldByName("SEL")->SetAsInteger(q.FieldByName(p == CTe ? "ID_CTE" : "ID_MDFE")->AsInteger() == id);
+    q.Post();
+  }
+}
+
+// "Envia" of a document in typing and "Imprime" of an authorised one, per manager: the sent one
+// ends authorised with the server's protocol and XML, the printed one at the server's printer.
+TEST_F(DemoRoadsTest, ManagersSendAndPrintTheDemosDocuments) {
+  for (const char* doc : {"nfe", "cte", "mdfe"}) {
+    const std::string modo = std::string("/ManagerAPIWeb/") + doc + "/modo";
+    servidor.Responder("GET", modo + "?GetConfig=1", {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+    servidor.Responder("GET", modo + "?ImprimirUnidadeTributada=", {"OK"});
+  }
+  const struct {
+    const char* estrada;
+    Pagina pagina;
+    const char* envio;      // id and key of the document in typing
+    const char* impressao;  // id and key of the authorised one
+    const char* tabela;     // where the sent one's state, protocol and XML are
+  } estradas[] = {
+      {"NF-e: envia a 8102 e imprime a 6101", NFe,
+       "select n.id_nota_fiscal, n.chave_acesso from tavro_nfe.nota_fiscal n, tavro_mat.nota_entrada e where "
+       "e.id_nota_fiscal = n.id_nota_fiscal and e.codigo_empresa = 1 and n.numero_documento = 8102 and n.situacao = 'D'",
+       "select n.id_nota_fiscal, n.chave_acesso from tavro_nfe.nota_fiscal n, tavro_mat.nota_entrada e where "
+       "e.id_nota_fiscal = n.id_nota_fiscal and e.codigo_empresa = 1 and e.nota_entrada = 6101 and n.situacao = 'A'",
+       "select situacao, numero_protocolo, arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = "},
+      {"CT-e: envia o 3302 e imprime o 3312", CTe,
+       "select c.id_cte, v.chave_acesso_cte from tavro_fis.cte c, tavro_fis.v_cte v where v.id_cte = c.id_cte and "
+       "c.codigo_empresa = 1 and c.numero_documento = 3302 and c.situacao = 'D'",
+       "select c.id_cte, v.chave_acesso_cte from tavro_fis.cte c, tavro_fis.v_cte v where v.id_cte = c.id_cte and "
+       "c.codigo_empresa = 1 and c.numero_documento = 3312 and c.situacao = 'A'",
+       "select situacao, numero_protocolo, arquivo_cte from tavro_fis.cte where id_cte = "},
+      {"MDF-e: envia o 601 e imprime o 621", MDFe,
+       "select id_mdfe, chave_acesso from tavro_fis.mdfe where codigo_empresa = 1 and numero_mdfe = 601 and "
+       "situacao_mdfe = 'D'",
+       "select id_mdfe, chave_acesso from tavro_fis.mdfe where codigo_empresa = 1 and numero_mdfe = 621 and "
+       "situacao_mdfe = 'A'",
+       "select situacao_mdfe, numero_protocolo, arquivo_mdfe from tavro_fis.mdfe where id_mdfe = "},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    auto documento = [&](const char* sql) {
+      auto cur = db->query(sql);
+      EXPECT_TRUE(cur->next()) << e.estrada << ": a demonstração não tem o documento";
+      return std::make_pair(int(cur->value(0).asInt()), cur->value(1).asText());
+    };
+    const auto paraEnviar = documento(e.envio), paraImprimir = documento(e.impressao);
+    const int envio = paraEnviar.first, impresso = paraImprimir.first;
+    const std::string chaveEnvio = paraEnviar.second, chaveImpresso = paraImprimir.second;
+    ASSERT_GT(envio, 0);
+    ASSERT_GT(impresso, 0);
+    if (e.pagina == MDFe) servidor.ConhecerMDFe(chaveImpresso, "AUTORIZADA");
+    else servidor.Conhecer(chaveImpresso, "AUTORIZADA", e.pagina == CTe);
+    const size_t impressoes = servidor.Impressoes().size();
+
+    // Each manager's session: the NF-e page opens once per document, the others on both.
+    auto abre = [&](int id, const std::function<void(TF_eDoc&)>& passo) {
+      bool aberto = false;
+      ModalScript::push("F_eDoc", [&](TForm& form) {
+        aberto = true;
+        passo(static_cast<TF_eDoc&>(form));
+        return mrOk;
+      });
+      IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+      if (e.pagina == NFe) {
+        g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+        g->gerenciarNFe(id);
+      } else {
+        const int lista = e.pagina == CTe ? 15 : 16;
+        Exec("delete from tavro.clausula_in where chave = " + std::to_string(lista));
+        for (int i : {envio, impresso})
+          Exec("insert into tavro.clausula_in (chave, numero) values (" + std::to_string(lista) + ", " + std::to_string(i) + ")");
+        e.pagina == CTe ? g->gerenciarCTe() : g->gerenciarMDFe();
+      }
+      ASSERT_TRUE(aberto) << e.estrada << ": o gerenciador não abriu";
+      delete F_eDoc;
+      F_eDoc = nullptr;
+    };
+    QStringList logEnvio;
+    auto envia = [&](TF_eDoc& f) {
+      MarcaSo(f, e.pagina, envio);
+      ui::testing::click(*f.btnEnvia);
+      logEnvio = Log(f);
+    };
+    auto imprime = [&](TF_eDoc& f) {
+      MarcaSo(f, e.pagina, impresso);
+      ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+      ui::testing::click(*f.btnImprime);
+    };
+    if (e.pagina == NFe) {
+      abre(envio, envia);
+      abre(impresso, imprime);
+    } else {
+      abre(0, [&](TF_eDoc& f) {
+        envia(f);
+        imprime(f);
+      });
+    }
+    const std::string log = logEnvio.join("\n").toStdString();
+    EXPECT_FALSE(logEnvio.join("\n").contains("Função ainda não instalada.")) << log;
+    auto cur = db->query(e.tabela + std::to_string(envio));
+    ASSERT_TRUE(cur->next());
+    const auto livro = servidor.Documentos();
+    ASSERT_EQ(livro.count(chaveEnvio), 1u) << e.estrada << ": o documento não chegou ao servidor\n" << log;
+    EXPECT_EQ(cur->value(0).asText(), "A") << e.estrada << ": o documento não foi autorizado\n" << log;
+    EXPECT_EQ(cur->value(1).asText(), livro.at(chaveEnvio).protocolo) << e.estrada;
+    // The MDF-e's XML comes from the server's consultation, whose answer ends its line.
+    EXPECT_EQ(QString::fromStdString(cur->value(2).asText()).trimmed().toStdString(), livro.at(chaveEnvio).xml) << e.estrada;
+    const auto lado = servidor.Impressoes();
+    ASSERT_EQ(lado.size(), impressoes + 1) << e.estrada << ": nada foi impresso";
+    EXPECT_EQ(lado.back().chave, chaveImpresso) << e.estrada;
+    if (e.pagina == NFe) {
+      // The import's NF-e references the NF-e of the exit invoice it relates to.
+      const std::string saida = Texto(
+          "select n.chave_acesso from tavro_mat.nota_entrada_documentos d, tavro_mat.nota_saida s, tavro_nfe.nota_fiscal n, "
+          "tavro_mat.nota_entrada e where e.id_nota_fiscal = " + std::to_string(envio) +
+          " and d.sequencial_nota_entrada = e.sequencial_nota_entrada and s.sequencial_nota_saida = d.sequencial_nota_saida "
+          "and n.id_nota_fiscal = s.id_nota_fiscal");
+      ASSERT_EQ(saida.size(), 44u) << e.estrada << ": a importação não tem a nota de saída relacionada";
+      const QString lote = QString::fromStdString(servidor.TextoDoLote(livro.at(chaveEnvio).lote));
+      EXPECT_TRUE(lote.contains(QString::fromStdString("refNFe_BA02=" + saida))) << lote.toStdString();
+    }
+  }
+}
+
+// The host's "--monitoramento 1 ROMANEIO" on the demo's monitored load, "Envia" on the form: the
+// trip reaches the shipped fake of the platforms and the load keeps its code.
+TEST_F(DemoRoadsTest, TripMonitoringFormSendsTheDemosLoad) {
+  const int porta = tavrotest::PortaFechada();
+  QProcess fake;
+  fake.setProcessChannelMode(QProcess::MergedChannels);
+  fake.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tavro-integracoes-fake"), {QString::number(porta)});
+  ASSERT_TRUE(fake.waitForStarted(5000));
+  QString saida;
+  for (int i = 0; i < 50 && !saida.contains(QStringLiteral("Serviços das integrações em")); ++i) {
+    fake.waitForReadyRead(100);
+    saida += QString::fromUtf8(fake.readAll());
+  }
+  ASSERT_TRUE(saida.contains(QStringLiteral("Serviços das integrações em"))) << saida.toStdString();
+  Exec("update tavro_mat.integracao_api set url = replace(url, '127.0.0.1:8095', '127.0.0.1:" + std::to_string(porta) + "')");
+  Sync();
+  RegistraIntegracoes();
+  const std::string romaneio =
+      Texto("select max(sequencial_romaneio) from tavro_ven.romaneio where descricao = 'Carga monitorada Trafegus'");
+  ASSERT_FALSE(romaneio.empty()) << "Monitoramento de viagem: a demonstração não tem a carga monitorada";
+  bool aberto = false;
+  QStringList tela;
+  ModalScript::push("F_IntegracaoMonitoramentoViagens", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_IntegracaoMonitoramentoViagens&>(form);
+    EXPECT_TRUE(f.btn_Envia->Visible());
+    ui::testing::click(*f.btn_Envia);
+    tela = f.memoRetorno->Lines()->ToQStringList();
+    return mrOk;
+  });
+  EXPECT_EQ(TavroMonitoramento(1, std::stod(romaneio), nullptr), 0);
+  fake.kill();
+  fake.waitForFinished(5000);
+  ASSERT_TRUE(aberto) << "Monitoramento de viagem: o formulário não abriu";
+  const std::string texto = tela.join("\n").toStdString();
+  EXPECT_TRUE(tela.contains(QStringLiteral("Viagem Efetivada com sucesso!"))) << texto;
+  EXPECT_FALSE(tela.join("\n").contains("ainda não instalada")) << texto;
+  EXPECT_EQ(Texto("select id_viagem_trafegus || '/' || status_monitoramento from tavro_ven.romaneio where "
+                  "sequencial_romaneio = " + romaneio),
+            "774512/2")
+      << texto;
+}
+
+}  // namespace
