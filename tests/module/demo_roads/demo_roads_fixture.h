@@ -3,6 +3,7 @@
 // port (the only value the walk sets), the shell and the print queue recorded.
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_Designer.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_Preview.h"
 #include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
 #include "module/incoming_invoices/U_ExportarDocumentos.h"
@@ -32,6 +35,8 @@
 #include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "module/invoice_items/U_NotasEntradaItemTexto.h"
 #include "module/payables/U_Titulo_Pagar.h"
+#include "module/printing/U_ImprimeDocumento.h"
+#include "module/printing/U_LayoutNotaFiscal.h"
 #include "module/printing/U_PrintingExports.h"
 #include "module/printing/U_RRelacaoCanhotoMotorista.h"
 #include "module/printing/U_Rel_Expedicao.h"

@@ -510,6 +510,92 @@ TEST_F(DemoRoadsTest, PrintingEntriesPreviewTheDemosDay) {
   F_RRelacaoCanhotoMotorista = nullptr;
 }
 
+// The host's "--documentos": model 9803 typed and left, the romaneios of company 1 chosen through
+// the list's search, "Visualiza" previews their relation; "--layouts-nota": the demo's first
+// layout opened ("Altera", "A&brir Arquivo") shows its bands and fields in the designer.
+TEST_F(DemoRoadsTest, DocumentsAndInvoiceLayoutsOfTheHost) {
+  {
+    SCOPED_TRACE("Impressão de documentos: Relação de Romaneios");
+    Ex_F_ImprimeDocumento(nullptr, false);
+    ASSERT_NE(F_ImprimeDocumento, nullptr) << "Impressão de documentos: a entrada não abriu";
+    TF_ImprimeDocumento& f = *F_ImprimeDocumento;
+    f.edtDocumento->SetFocus();
+    ui::testing::typeInto(*f.edtDocumento, QStringLiteral("9803"));
+    ui::testing::pressKey(*f.edtDocumento, Qt::Key_Tab);
+    EXPECT_EQ(f.lblDocumento->Caption(), QStringLiteral("Relação de Romaneios"));
+    auto* lista = dynamic_cast<TMemo*>(f.ControleParametro(QStringLiteral("ROMANEIOS")));
+    auto* busca = dynamic_cast<TSpeedButton*>(f.gbParametros->FindComponent(QStringLiteral("psqROMANEIOS")));
+    ASSERT_TRUE(lista && busca) << "Impressão de documentos: o modelo 9803 não pede os romaneios";
+    // F3 in the date: the earliest day the search offers.
+    auto* data = f.ControleParametro(QStringLiteral("DATA_INICIAL"));
+    ASSERT_NE(data, nullptr);
+    QString dia;
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      TQuery& q = *static_cast<TF_PesquisaGlobal5&>(form).Query;
+      QString primeiro;
+      for (q.First(); !q.Eof(); q.Next()) {
+        const QString d = q.Fields().Fields(0)->AsString();
+        if (primeiro.isEmpty() || QDate::fromString(d, "dd/MM/yyyy") < QDate::fromString(primeiro, "dd/MM/yyyy")) primeiro = d;
+      }
+      if (primeiro.isEmpty()) return mrCancel;
+      q.Locate(q.Fields().Fields(0)->FieldName(), Variant(primeiro));
+      dia = primeiro;
+      return mrOk;
+    });
+    ui::testing::pressKey(*data, Qt::Key_F3);
+    ASSERT_FALSE(dia.isEmpty()) << "Impressão de documentos: nenhuma data de romaneio na pesquisa";
+    int oferecidos = 0;
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      oferecidos = static_cast<TF_PesquisaGlobal5&>(form).Query->RecordCount();
+      return oferecidos ? mrOk : mrCancel;
+    });
+    busca->Click();
+    ASSERT_GT(oferecidos, 0) << "Impressão de documentos: nenhum romaneio da empresa 1 na pesquisa";
+    ASSERT_EQ(lista->Lines()->Count(), 1);
+    size_t paginas = 0;
+    QStringList romaneios;
+    ModalScript::push("F_Preview", [&](TForm& p) {
+      if (const rpt::Document* d = static_cast<TF_Preview&>(p).ppViewer1->Document()) {
+        paginas = d->pages.size();
+        for (const rpt::Page& pg : d->pages)
+          for (const rpt::Item& it : pg.items)
+            if (it.name.startsWith(QStringLiteral("SequencialRomaneio"))) romaneios << it.text;
+      }
+      return mrOk;
+    });
+    ui::testing::click(*f.B_Visualiza);
+    EXPECT_GT(paginas, 0u) << "Impressão de documentos: a visualização não trouxe páginas";
+    EXPECT_EQ(romaneios, lista->Lines()->ToQStringList());
+    delete F_ImprimeDocumento;
+    F_ImprimeDocumento = nullptr;
+  }
+  {
+    SCOPED_TRACE("Layouts de nota fiscal: o primeiro no designer");
+    Ex_F_LayoutNotaFiscal(nullptr, false);
+    ASSERT_NE(F_LayoutNotaFiscal, nullptr) << "Layouts de nota fiscal: a entrada não abriu";
+    TF_LayoutNotaFiscal& f = *F_LayoutNotaFiscal;
+    ASSERT_FALSE(f.MainTable->IsEmpty()) << "Layouts de nota fiscal: a demonstração não tem layouts";
+    f.MainTable->First();
+    int bandas = 0;
+    bool numero = false;
+    ModalScript::push("F_LayoutNotaFiscalDetalhe", [&](TForm& form) {
+      ModalScript::push("ppDesigner1", [&](TForm& dform) {
+        auto& des = static_cast<TppDesigner&>(dform);
+        bandas = des.Report()->Design().BandCount();
+        numero = des.Report()->Design().FindElement(QStringLiteral("Numero")) != nullptr;
+        return mrOk;
+      });
+      static_cast<TF_LayoutNotaFiscalDetalhe&>(form).btnAbrirArquivo->Click();
+      return mrOk;
+    });
+    ui::testing::click(*f.B_Altera);
+    EXPECT_EQ(bandas, 2) << "Layouts de nota fiscal: o designer não mostrou o layout";
+    EXPECT_TRUE(numero);
+    delete F_LayoutNotaFiscal;
+    F_LayoutNotaFiscal = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------- the components company
 
 // The components company (2) against the fake authority: only where its certificate and the
