@@ -151,6 +151,45 @@ TEST_F(DemoRoadsTest, ManagersSendAndPrintTheDemosDocuments) {
   }
 }
 
+// "Documentos" on the NF-e page of invoice 1007 (company 1, account 112 under homologation): the
+// warning, the slip stored with its fingerprint and mailed to the client's finance addresses,
+// the merged file opened.
+TEST_F(DemoRoadsTest, SlipsOfTheDemosAuthorisedNFe) {
+  const int id = int(Scalar("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n, tavro_mat.nota_saida s where "
+                            "s.id_nota_fiscal = n.id_nota_fiscal and s.nota_saida = 1007 and n.situacao = 'A' and "
+                            "n.codigo_empresa = 1").asInt());
+  ASSERT_GT(id, 0) << "Boletos: a demonstração não tem a NF-e autorizada da nota 1007";
+  const std::string antes = Texto("select count(*) from tavro_fin.titulo_receber_boleto");
+  QStringList log;
+  bool aberto = false;
+  size_t paginas = 0;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc&>(form);
+    ui.expectBox(QString::fromUtf8("ATENÇÃO! Conta Corrente em Homologação!"), mrOk);
+    ModalScript::push("F_Preview", [&](TForm& p) {
+      if (const rpt::Document* d = static_cast<TF_Preview&>(p).ppViewer1->Document()) paginas = d->pages.size();
+      return mrOk;
+    });
+    ui::testing::click(*f.btnDocumentos);
+    log = Log(f);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarNFe(id);
+  ASSERT_TRUE(aberto) << "Boletos: o gerenciador não abriu";
+  const std::string texto = log.join("\n").toStdString();
+  EXPECT_TRUE(ui.script().pending().empty()) << "Boletos: a conta 112 não está em homologação na demonstração\n" << texto;
+  EXPECT_FALSE(log.join("\n").contains("Não está homologada")) << texto;
+  EXPECT_EQ(std::stoi(Texto("select count(*) from tavro_fin.titulo_receber_boleto")), std::stoi(antes) + 1)
+      << "Boletos: nenhum boleto foi gravado\n" << texto;
+  EXPECT_NE(Texto("select nvl(chave_boleto, '-') from tavro_fin.homologacao_boleto where id_especie_cobranca = 1 and "
+                  "sequencial_conta_corrente = 112"),
+            "-");
+  EXPECT_EQ(Texto("select max(destinatario) from tavro.notificacao"), "financeiro@cliente1.com.br;contas@cliente1.com.br");
+  EXPECT_TRUE(abertos.join(",").contains("Merge.pdf")) << abertos.join(",").toStdString();
+  EXPECT_GT(paginas, 0u) << texto;
+}
+
 // The host's "--monitoramento 1 ROMANEIO" on the demo's monitored load, "Envia" on the form: the
 // trip reaches the shipped fake of the platforms and the load keeps its code.
 TEST_F(DemoRoadsTest, TripMonitoringFormSendsTheDemosLoad) {
