@@ -18,6 +18,8 @@
 
 #include "FakeSefaz.h"
 #include "module/edoc_components/U_eDoc_Nativo.h"
+#include "module/edoc_control/U_CartaCorrecaoEletronica.h"
+#include "module/edoc_control/U_CartaCorrecaoEletronicaDetalhe.h"
 #include "module/edoc_control/U_ConfiguracaoComponentes.h"
 #include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
 #include "module/edoc_server/U_eDoc.h"

@@ -510,6 +510,44 @@ TEST_F(DemoRoadsTest, PrintingEntriesPreviewTheDemosDay) {
   F_RRelacaoCanhotoMotorista = nullptr;
 }
 
+// "Carta de Correção" on the authorised NF-e 6102, "Novo", the text typed, "Grava": the server
+// registers the event, the letter is stored with its protocol and the browse counts it.
+TEST_F(DemoRoadsTest, CorrectionLetterOfAnAuthorisedNFe) {
+  const int nota = Nota(1, 6102);
+  const std::string id = Texto("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                               std::to_string(nota));
+  const std::string chave = Texto("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id);
+  ASSERT_EQ(chave.size(), 44u) << "Carta de correção: a NF-e 6102 não está na demonstração";
+  // The server's answers: the NF-e authorised, the event registered, the mails taken.
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta",
+                     {"150270000000123|" + chave + "|Autorizado o uso da NF-e|AUTORIZADA|1|fiscal@x.com||"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/envia", {"AUTORIZADA|135270000000999|Evento registrado e vinculado a NF-e|135"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"OK"});
+  // The company's own list: company 1 sends through the document server.
+  TF_NotasEntrada& b = Browse(1);
+  ASSERT_TRUE(Linha(nota, false)) << "Carta de correção: a nota 6102 não está na lista";
+  bool lista = false;
+  ui.expectBox(QString::fromUtf8("Carta de Correção enviada com sucesso! "), mrOk);
+  ModalScript::push("F_CartaCorrecaoEletronica", [&](TForm& f) {
+    lista = true;
+    auto& l = static_cast<TF_CartaCorrecaoEletronica&>(f);
+    ModalScript::push("F_CartaCorrecaoEletronicaDetalhe", [&](TForm& df) {
+      auto& d = static_cast<TF_CartaCorrecaoEletronicaDetalhe&>(df);
+      ui::testing::typeInto(*d.cxMemoTextoCorrecao, QStringLiteral("Onde se le caixa, leia-se cacamba"));
+      ui::testing::click(*d.B_Grava);
+      return mrCancel;
+    });
+    ui::testing::click(*l.B_Novo);
+    return mrOk;
+  });
+  ui::testing::click(*b.btnCartaCorrecao);
+  ASSERT_TRUE(lista) << "Carta de correção: a lista das cartas não abriu";
+  EXPECT_TRUE(ui.script().pending().empty()) << "Carta de correção: a carta não foi enviada";
+  EXPECT_EQ(Texto("select count(*) || '/' || max(numero_protocolo) from tavro_nfe.nota_fiscal_cce where id_nota_fiscal = " + id),
+            "1/135270000000999");
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("CCE")->AsInteger(), 1);
+}
+
 // The host's "--documentos": model 9803 typed and left, the romaneios of company 1 chosen through
 // the list's search, "Visualiza" previews their relation; "--layouts-nota": the demo's first
 // layout opened ("Altera", "A&brir Arquivo") shows its bands and fields in the designer.
