@@ -674,6 +674,8 @@ protected:
   }
 
   QTemporaryDir certificados, pasta;
+  rpt::PrintSink sink;
+  std::vector<rpt::Document> impressos;
   fakesefaz::Pki pki;
   std::unique_ptr<fakesefaz::Autoridade> sefaz;
   ui::testing::ScriptedUi ui;
@@ -720,6 +722,67 @@ TEST_F(DemoRoadsComponentesTest, EpecOffersTheCompanysContingencyMotives) {
   EXPECT_EQ(motivos, (QStringList{"Falha de comunicação com a SEFAZ", "Serviço da SEFAZ paralisado"}))
       << "Contingência EPEC da empresa 2: a empresa não tem motivos de contingência";
   EXPECT_EQ(escolhido, QStringLiteral("Falha de comunicação com a SEFAZ"));
+}
+
+// The components company's manager from the browse's e&Doc: the entry NF-e 8201 in typing sent
+// to the fake authority ends authorised with its protocol and XML; the authorised 6103's DANFE
+// printed.
+TEST_F(DemoRoadsComponentesTest, ComponentsManagerSendsAndPrintsTheDemosNFe) {
+  sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString&, int, QString*) {
+    impressos.push_back(doc);
+    return true;
+  });
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  b.b_executa->Click();
+  const struct {
+    const char* estrada;
+    int numero;
+    bool envia;
+  } estradas[] = {{"Componentes: envia a NF-e 8201", 8201, true}, {"Componentes: imprime a NF-e 6103", 6103, false}};
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 2 "
+                                "and nota_entrada = " + std::to_string(e.numero)).asInt());
+    ASSERT_TRUE(nota > 0 && b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) << e.estrada << ": a nota não está na lista";
+    const std::string id = Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                  std::to_string(nota)).asText();
+    bool aberto = false;
+    QString log;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      aberto = true;
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      if (e.envia) {
+        ui::testing::click(*f.btnEnvia);
+      } else {
+        ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+        ui::testing::click(*f.btnImprime);
+      }
+      log = f.RichProgresso->Lines()->ToQStringList().join("\n");
+      return mrOk;
+    });
+    const size_t antes = impressos.size();
+    ui::testing::click(*b.BtneDoc);
+    QCoreApplication::processEvents();
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    ASSERT_TRUE(aberto) << e.estrada << ": o gerenciador não abriu";
+    EXPECT_FALSE(log.contains("Função ainda não instalada.")) << log.toStdString();
+    if (e.envia) {
+      auto cur = db->query("select situacao, numero_protocolo, arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id);
+      ASSERT_TRUE(cur->next());
+      EXPECT_EQ(cur->value(0).asText(), "A") << e.estrada << ": a NF-e não foi autorizada\n" << log.toStdString();
+      EXPECT_FALSE(cur->value(1).isNull());
+      EXPECT_NE(cur->value(2).isNull() ? std::string::npos : cur->value(2).asText().find("<nfeProc"), std::string::npos);
+    } else {
+      ASSERT_EQ(impressos.size(), antes + 1) << e.estrada << ": a DANFE não foi impressa\n" << log.toStdString();
+      EXPECT_EQ(impressos.back().title, "DANFE");
+    }
+  }
+  rpt::SetPrintSink(sink);
 }
 
 }  // namespace
