@@ -223,6 +223,57 @@ TEST_F(DemoRoadsTest, HeaderDueDatesReachThePayableTitles) {
   }
 }
 
+// The header's "Financeiro" tab of invoice 30001 (no distribution yet), "&Adiciona": the editor
+// proposes the whole value; the commitment and the cost object chosen by their searches, "Grava"
+// stores the row.
+TEST_F(DemoRoadsTest, HeaderCostDistributionOfAPurchase) {
+  const int nota = Nota(1, 30001);
+  ASSERT_GT(nota, 0) << "Distribuição financeira: a nota 30001 não está na demonstração";
+  const std::string linhas = "select count(*) || '/' || nvl(sum(valor), 0) from tavro_mat.nota_entrada_custo where "
+                             "sequencial_nota_entrada = " + std::to_string(nota);
+  ASSERT_EQ(Texto(linhas), "0/0");
+  const std::string onde = " from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota);
+  const double total = Scalar("select valor_total" + onde).asDouble();
+  const std::string totalTexto = Texto("select '' || valor_total" + onde);
+  ASSERT_TRUE(Linha(nota, false)) << "Distribuição financeira: a nota não está na lista";
+  // A search answered with its first row.
+  auto primeira = [](int& oferecidos) {
+    ModalScript::push("F_PesquisaGlobal2", [&oferecidos](TForm& form) {
+      oferecidos = dynamic_cast<TPesquisaSql&>(form).Query->RecordCount();
+      return oferecidos ? mrOk : mrCancel;
+    });
+  };
+  bool editor = false;
+  double proposto = -1;
+  int empenhos = 0, objetos = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& h = static_cast<TF_NotasEntradaDetalhe&>(form);
+    h.PageControl1->SetActivePage(h.TabSheet9);
+    ModalScript::push("F_NotasEntradaDetalheCusto", [&](TForm& cf) {
+      editor = true;
+      auto& c = static_cast<TF_NotasEntradaDetalheCusto&>(cf);
+      ui::testing::showForm(c);
+      proposto = c.MainTable->FieldByName("VALOR")->AsFloat();
+      primeira(empenhos);
+      ui::testing::click(*c.b_empenho);
+      if (c.b_ObjetoCusto->Enabled()) {
+        primeira(objetos);
+        ui::testing::click(*c.b_ObjetoCusto);
+      }
+      ui::testing::click(*c.B_Grava);
+      if (c.MainTable->State() != dsBrowse) c.MainTable->Cancel();
+      return mrOk;
+    });
+    ui::testing::click(*h.b_AdicionaCusto);
+    return mrCancel;
+  });
+  ui::testing::click(*Browse().B_Altera);
+  ASSERT_TRUE(editor) << "Distribuição financeira: o editor não abriu";
+  EXPECT_GT(empenhos, 0) << "Distribuição financeira: nenhum empenho na pesquisa";
+  EXPECT_DOUBLE_EQ(proposto, total);
+  EXPECT_EQ(Texto(linhas), "1/" + totalTexto) << "Distribuição financeira: a linha não foi gravada";
+}
+
 // The browse's "Histórico" on the invoice the demo changed, "Eventos" on the company's entry NF-e
 // with "&Localizar": the history lists its change, the event the server answers is stored.
 TEST_F(DemoRoadsTest, BrowseHistoryAndEventsOfTheDemoInvoices) {
