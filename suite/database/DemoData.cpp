@@ -201,6 +201,7 @@ void nfseComponents(Context& c);         // DemoNfseNativo.cpp
 void nativeShippingListSteps(Context& c);  // DemoRomaneioPassos.cpp
 void couponComponents(Context& c);       // DemoCupomComponentes.cpp
 void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
+void invoiceRelatedDocuments(Context& c);  // DemoEdocEnvio.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -318,6 +319,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingFiles(c);
     // After every area: the NF-e of invoice 1008 moves no NF-e id the areas above hold.
     demo::slipHomologationNfe(c);
+    demo::invoiceRelatedDocuments(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

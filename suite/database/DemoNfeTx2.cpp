@@ -324,14 +324,10 @@ void notasTx2Componentes(Context& c) {
              std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_devolucao", "id_nota_fiscal_devolucao", kChaveNfeTx2)) + ", " + nfRetorno +
              ", " + nfVendida + ")");
   itemNota(nfRetorno, "MOT-12", "MOTOR ELETRICO 1CV", 5202, 1, 300, "041", ", id_item_nota_referenciado", ", " + itemVendido);
-  // The return's exit invoice carries the typed key among its documents.
-  const std::string saidaRetorno = std::to_string(proximaDesde(c, "tavro_mat.nota_saida", "sequencial_nota_saida", kChaveNfeTx2));
-  db.execute("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, data_emissao, "
-             "valor_total, situacao, id_nota_fiscal) select " + saidaRetorno + ", codigo_empresa, numero_documento, serie, "
-             "data_emissao, valor_total, 'I', id_nota_fiscal from tavro_nfe.nota_fiscal where id_nota_fiscal = " + nfRetorno);
-  db.execute("insert into tavro_mat.nota_saida_documentos (id_nota_saida_documentos, sequencial_nota_saida, chave_acesso) "
-             "values (" + std::to_string(proximaDesde(c, "tavro_mat.nota_saida_documentos", "id_nota_saida_documentos", kChaveNfeTx2)) +
-             ", " + saidaRetorno + ", '" + accessKey(c, empresa, c.today, 1, 8190, 20008190) + "')");
+  db.execute("insert into tavro_nfe.nota_fiscal_referenciada (id_nota_fiscal_referenciada, id_nota_fiscal, tipo, "
+             "chave_acesso) values (" +
+             std::to_string(proximaDesde(c, "tavro_nfe.nota_fiscal_referenciada", "id_nota_fiscal_referenciada", kChaveNfeTx2)) + ", " +
+             nfRetorno + ", 'SD', '" + accessKey(c, empresa, c.today, 1, 8190, 20008190) + "')");
 
   // The marketplace sale: the category's intermediary, a VISA card, two instalments.
   std::string cnpjMkt;

@@ -151,6 +151,40 @@ TEST_F(DemoRoadsTest, ManagersSendAndPrintTheDemosDocuments) {
   }
 }
 
+// "Envia" on the NF-e page of romaneio 1's sale 7001: its lot references the NF-e its exit invoice
+// names among its documents.
+TEST_F(DemoRoadsTest, SaleSentWithTheDocumentsOfItsExitInvoice) {
+  const int id = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
+                            "numero_documento = 7001 and situacao = 'D'").asInt());
+  ASSERT_GT(id, 0) << "Documentos da nota de saída: a NF-e 7001 não está na demonstração";
+  const std::string chave = Texto("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id));
+  const std::string referida = Texto(
+      "select n.chave_acesso from tavro_mat.nota_saida s, tavro_mat.nota_saida_documentos d, tavro_nfe.nota_fiscal n where "
+      "s.id_nota_fiscal = " + std::to_string(id) + " and d.sequencial_nota_saida = s.sequencial_nota_saida and "
+      "n.id_nota_fiscal = d.id_nota_fiscal");
+  ASSERT_EQ(referida.size(), 44u) << "Documentos da nota de saída: a venda 7001 não refere nenhuma NF-e";
+  QStringList log;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    auto& f = static_cast<TF_eDoc&>(form);
+    // Its titles carry neither account nor bank: the slips' check warns after the send.
+    ui.expectBox(QString::fromUtf8("ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança "
+                                   "00000  e versão do sistema  1.0 e não será possível a emissão do boleto, por favor, "
+                                   "contacte o administrador do sistema!"),
+                 mrOk);
+    ui::testing::click(*f.btnEnvia);
+    log = Log(f);
+    return mrOk;
+  });
+  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+  g->gerenciarNFe(id);
+  const auto livro = servidor.Documentos();
+  ASSERT_EQ(livro.count(chave), 1u) << "Documentos da nota de saída: a NF-e não chegou ao servidor\n"
+                                    << log.join("\n").toStdString();
+  const QString lote = QString::fromStdString(servidor.TextoDoLote(livro.at(chave).lote));
+  EXPECT_TRUE(lote.contains(QString::fromStdString("refNFe_BA02=" + referida))) << lote.toStdString();
+  EXPECT_EQ(Texto("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)), "A");
+}
+
 // "Documentos" on the NF-e page of invoice 1007 (company 1, account 112 under homologation): the
 // warning, the slip stored with its fingerprint and mailed to the client's finance addresses,
 // the merged file opened.
