@@ -352,6 +352,51 @@ TEST_F(DemoRoadsTest, PayableTitleOpensEveryTabAndSaves) {
             antes);
 }
 
+// The payable titles' "Recibo" on R-9102, paid two ways, found by its number: the installation's
+// layout asks for the payment date, typed as the user does, and the receipt names the title's
+// payments.
+TEST_F(DemoRoadsTest, PayableTitlesReceiptOfAPaidTitle) {
+  const int titulo =
+      int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = 'R-9102'").asInt());
+  ASSERT_GT(titulo, 0) << "Recibo: a demonstração não tem o título R-9102";
+  const QString dia = QString::fromStdString(Texto(
+      "select to_char(max(data_pagamento), 'dd/mm/yyyy') from tavro_fin.pagamento_titulo where sequencial_titulo_pagar = " +
+      std::to_string(titulo)));
+  ASSERT_FALSE(dia.isEmpty()) << "Recibo: o título R-9102 não tem pagamento";
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  TF_Titulo_Pagar& f = *F_Titulo_Pagar;
+  f.Show();
+  for (TCheckBox* c : {f.CheckBox1, f.CheckBox2, f.CheckBox3})
+    if (!c->Checked()) ui::testing::click(*c);
+  f.ComboBox1->SetItemIndex(f.ComboBox1->Items()->IndexOf(QStringLiteral("Numero_Titulo")));
+  f.ComboBox2->SetItemIndex(f.ComboBox2->Items()->IndexOf(QStringLiteral("Contendo")));
+  ui::testing::typeInto(*f.Word_Search, QStringLiteral("R-9102"));
+  ui::testing::click(*f.B_Pesquisa);
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", titulo)) << "Recibo: a pesquisa não achou o título";
+  f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+  bool perguntou = false;
+  ModalScript::push("F_Titulo_Pagar_DataPagamento", [&](TForm&) {
+    perguntou = true;
+    TF_Titulo_Pagar_DataPagamento& d = *F_Titulo_Pagar_DataPagamento;
+    ui::testing::typeInto(*d.data_pagamento, dia);
+    ui::testing::click(*d.B_OK);
+    return d.ModalResult();
+  });
+  rpt::Document recibo;
+  ModalScript::push("F_Preview", [&](TForm& form) {
+    auto& p = static_cast<TF_Preview&>(form);
+    p.ppViewer1->RenderPages();
+    if (p.ppViewer1->Document()) recibo = *p.ppViewer1->Document();
+    return mrOk;
+  });
+  ui::testing::click(*f.B_Recibo);
+  EXPECT_TRUE(perguntou) << "Recibo: a data do pagamento não foi pedida";
+  ASSERT_GT(recibo.PageCount(), 0) << "Recibo: a visualização não trouxe páginas";
+  const rpt::Item* formas = recibo.pages[0].Find(QStringLiteral("ppFormas2"));
+  ASSERT_NE(formas, nullptr);
+  EXPECT_FALSE(formas->text.isEmpty()) << "Recibo: o recibo não lista os pagamentos";
+}
+
 // ---------------------------------------------------------------- the managers
 
 // e&Doc on the invoice of the company's entry NF-e, "Reenvia": the server mails the producer at
