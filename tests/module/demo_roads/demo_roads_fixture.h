@@ -35,6 +35,8 @@
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
 #include "module/incoming_invoices/U_NotasEntradaDetalheCusto.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheTributacao.h"
+#include "module/incoming_invoices/U_NotasEntradaFrete.h"
 #include "module/invoice_items/U_NotasEntradaDetalheItem.h"
 #include "module/invoice_items/U_NotasEntradaItemAnimal.h"
 #include "module/invoice_items/U_NotasEntradaItemTexto.h"

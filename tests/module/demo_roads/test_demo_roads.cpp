@@ -274,6 +274,72 @@ TEST_F(DemoRoadsTest, HeaderCostDistributionOfAPurchase) {
   EXPECT_EQ(Texto(linhas), "1/" + totalTexto) << "Distribuição financeira: a linha não foi gravada";
 }
 
+// The header's "Impostos" tab of purchase 10037: "Modifica" on its first summary line, the
+// observation typed, "Grava" stores it; the "Rateio de Frete" tab of the freight invoice 10333:
+// "Modifica" on its first link, the purchase 10111 of its supplier typed, "Grava" links it.
+TEST_F(DemoRoadsTest, HeaderTaxLineAndFreightLink) {
+  const int compra = Nota(2, 10037), frete = Nota(1, 10333), outra = Nota(1, 10111);
+  ASSERT_TRUE(compra > 0 && frete > 0 && outra > 0) << "Impostos e frete: as notas 10037, 10333 e 10111 não estão na demonstração";
+  const std::string linha = Texto("select min(sequencial_tributacao_entrada) from tavro_mat.tributacao_entrada where "
+                                  "sequencial_nota_entrada = " + std::to_string(compra));
+  ASSERT_FALSE(linha.empty()) << "Impostos: a nota 10037 não tem resumo de impostos";
+  const std::string vinculo = "select min(sequencial_frete_nota_entrada) from tavro_mat.frete_nota_entrada where "
+                              "sequencial_nota_frete = " + std::to_string(frete);
+  ASSERT_FALSE(Texto(vinculo).empty()) << "Frete: a nota 10333 não tem notas ligadas";
+  const struct {
+    const char* estrada;
+    int nota;
+    std::function<void(TF_NotasEntradaDetalhe&)> passo;
+  } estradas[] = {
+      {"Impostos: observação da linha do resumo", compra,
+       [&](TF_NotasEntradaDetalhe& d) {
+         d.PageControl1->SetActivePage(d.TabSheet3);
+         ModalScript::push("F_NotasEntradaDetalheTributacao", [&](TForm& form) {
+           auto& t = static_cast<TF_NotasEntradaDetalheTributacao&>(form);
+           ui::testing::typeInto(*t.DBEdit9, QStringLiteral("Conferido pelo fiscal"));
+           ui::testing::click(*t.B_Grava);
+           return mrOk;
+         });
+         ASSERT_TRUE(d.Q_Grid_Tributacao->Locate("SEQUENCIAL_TRIBUTACAO_ENTRADA", std::stoi(linha)));
+         ui::testing::click(*d.b_update_tributacao);
+       }},
+      {"Frete: a compra ligada ao frete", frete,
+       [&](TF_NotasEntradaDetalhe& d) {
+         d.PageControl1->SetActivePage(d.TabSheet5);
+         ModalScript::push("F_NotasEntradaFrete", [&](TForm& form) {
+           auto& f = static_cast<TF_NotasEntradaFrete&>(form);
+           ui::testing::showForm(f);
+           f.DBEdit1->SetFocus();
+           f.DBEdit1->SetText(QString::fromStdString(Texto(
+               "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(outra))));
+           f.DBEdit2->SetFocus();
+           f.DBEdit2->SetText(QStringLiteral("10111"));
+           ui::testing::click(*f.B_Grava);
+           return mrOk;
+         });
+         ASSERT_TRUE(d.Q_Frete_Nota->Locate("SEQUENCIAL_FRETE_NOTA_ENTRADA", std::stoi(Texto(vinculo))));
+         ui::testing::click(*d.b_modifica_frete);
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    ASSERT_TRUE(Linha(e.nota, false)) << e.estrada << ": a nota não está na lista";
+    bool aberto = false;
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      aberto = true;
+      e.passo(static_cast<TF_NotasEntradaDetalhe&>(form));
+      return mrCancel;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    ASSERT_TRUE(aberto) << e.estrada << ": o cabeçalho não abriu";
+  }
+  EXPECT_EQ(Texto("select observacoes from tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + linha),
+            "Conferido pelo fiscal");
+  EXPECT_EQ(Texto("select sequencial_nota_entrada from tavro_mat.frete_nota_entrada where sequencial_frete_nota_entrada = (" +
+                  vinculo + ")"),
+            std::to_string(outra));
+}
+
 // The browse's "Histórico" on the invoice the demo changed, "Eventos" on the company's entry NF-e
 // with "&Localizar": the history lists its change, the event the server answers is stored.
 TEST_F(DemoRoadsTest, BrowseHistoryAndEventsOfTheDemoInvoices) {
