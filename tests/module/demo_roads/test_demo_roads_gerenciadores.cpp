@@ -4,6 +4,7 @@
 // against the shipped fake of the integrations. No row or column is the test's: only the peers'
 // ports are.
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "module/demo_roads/demo_roads_fixture.h"
 #include "module/integrations/RegistraIntegracoes.h"
@@ -183,6 +184,43 @@ TEST_F(DemoRoadsTest, SaleSentWithTheDocumentsOfItsExitInvoice) {
   const QString lote = QString::fromStdString(servidor.TextoDoLote(livro.at(chave).lote));
   EXPECT_TRUE(lote.contains(QString::fromStdString("refNFe_BA02=" + referida))) << lote.toStdString();
   EXPECT_EQ(Texto("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)), "A");
+}
+
+// The manager on the demo's imported invoice, as e&Doc opens it: the DFe page prints its document at the server and
+// exports the XML the demo keeps of it.
+TEST_F(DemoRoadsTest, ImportedInvoicesDfePagePrintsAndExports) {
+  const int entrada = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where importada = 1 and "
+                                 "id_nota_fiscal is not null").asInt());
+  ASSERT_GT(entrada, 0) << "Página DFe: a demonstração não tem nota importada";
+  const std::string chave = Texto("select chave_acesso_nfe from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                  std::to_string(entrada));
+  ASSERT_EQ(chave.size(), 44u);
+  servidor.Conhecer(chave);
+  const size_t impressoes = servidor.Impressoes().size();
+  const int id = int(Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                            std::to_string(entrada)).asInt());
+  const QString destino = pasta.filePath(QString::fromStdString(chave) + "-procNFe.xml");
+  bool aberto = false;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_TRUE(f.TabSheetDFe->TabVisible()) << "Página DFe: a página não abriu";
+    ui.expectBox("Documento impresso na impressora padrão!", mrOk);
+    ui::testing::click(*f.btnImprime);
+    ui.expectBox(QRegularExpression(".*"), mrOk, destino);
+    ui::testing::click(*f.btnExporta);
+    return mrOk;
+  });
+  // As the browse's e&Doc opens it for the invoice's NF-e.
+  IImplementsEdoc* g = CriarGerenciadorEdoc(0, 1);
+  g->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+  g->gerenciarNFe(id);
+  ASSERT_TRUE(aberto) << "Página DFe: o gerenciador não abriu";
+  ASSERT_EQ(servidor.Impressoes().size(), impressoes + 1) << "Página DFe: nada foi impresso";
+  EXPECT_EQ(servidor.Impressoes().back().chave, chave);
+  QFile salvo(destino);
+  ASSERT_TRUE(salvo.open(QIODevice::ReadOnly)) << "Página DFe: o XML não foi gravado";
+  EXPECT_TRUE(salvo.readAll().contains(("<chNFe>" + chave + "</chNFe>").c_str()));
 }
 
 // "Documentos" on the NF-e page of invoice 1007 (company 1, account 112 under homologation): the
