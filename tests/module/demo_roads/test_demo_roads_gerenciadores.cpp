@@ -186,6 +186,35 @@ TEST_F(DemoRoadsTest, SaleSentWithTheDocumentsOfItsExitInvoice) {
   EXPECT_EQ(Texto("select situacao from tavro_nfe.nota_fiscal where id_nota_fiscal = " + std::to_string(id)), "A");
 }
 
+// The trip page of the demo's trip 8301, as its caller opens it (key 14): "Envia" sends its
+// CT-e, which end authorised.
+TEST_F(DemoRoadsTest, TripPageSendsItsCTe) {
+  for (const char* alvo : {"/ManagerAPIWeb/cte/modo?GetConfig=1"})
+    servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
+  const std::string ctes = "select listagg(c.numero_documento || ':' || c.situacao, ',') within group (order by c.numero_documento) "
+                           "from tavro_fis.cte c where c.id_cte_viagem = 8301";
+  const std::string antes = Texto(ctes);
+  ASSERT_FALSE(antes.empty()) << "Página da viagem: a viagem 8301 não tem CT-e na demonstração";
+  Exec("delete from tavro.clausula_in where chave = 14");
+  Exec("insert into tavro.clausula_in (chave, numero) values (14, 8301)");
+  bool aberto = false;
+  QStringList log;
+  ModalScript::push("F_eDoc", [&](TForm& form) {
+    aberto = true;
+    auto& f = static_cast<TF_eDoc&>(form);
+    EXPECT_TRUE(f.TabSheetViagem->TabVisible());
+    ui::testing::click(*f.btnEnvia);
+    log = Log(f);
+    return mrOk;
+  });
+  CriarGerenciadorEdoc(0, 1)->gerenciarViagem();
+  ASSERT_TRUE(aberto) << "Página da viagem: o gerenciador não abriu";
+  const std::string depois = Texto(ctes);
+  EXPECT_NE(depois, antes) << "Página da viagem: nada foi enviado\n" << log.join("\n").toStdString();
+  EXPECT_EQ(QString::fromStdString(depois).count(":A"), QString::fromStdString(depois).count(':'))
+      << "Página da viagem: " << antes << " -> " << depois << "\n" << log.join("\n").toStdString();
+}
+
 // The manager on the demo's imported invoice, as e&Doc opens it: the DFe page prints its document at the server and
 // exports the XML the demo keeps of it.
 TEST_F(DemoRoadsTest, ImportedInvoicesDfePagePrintsAndExports) {
