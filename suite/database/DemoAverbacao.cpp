@@ -203,6 +203,8 @@ void cteInsurance(Context& c) {
                                 {"situacao_fechamento", txt("F")},
                                 {"emitente_cnpj", txt(cgc)},
                                 {"total_quantidade_doc", whole(1)},
+                                {"total_unidade_medida_carga", txt("01")},
+                                {"total_peso_bruto_carga", num(12000.0)},
                                 {"modelo_codigo_documento", txt("58")}});
     c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
                                           {"id_mdfe", whole(m.id)},

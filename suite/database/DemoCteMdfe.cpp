@@ -128,6 +128,8 @@ void freightDocuments(Context& c) {
                                 {"emitente_cnpj", txt(cnpjEmpresa)},
                                 {"total_quantidade_doc", whole(1)},
                                 {"total_valor_mercadoria_transp", num(100000.00 + 20000 * m)},
+                                {"total_unidade_medida_carga", txt("01")},
+                                {"total_peso_bruto_carga", num(18500.0 + 2250.5 * m)},
                                 {"modelo_codigo_documento", txt("58")}});
   c.insert("tavro_fis.mdfe_ciot", {{"id_mdfe_ciot", proximo(c, "tavro_fis.sq_mdfe_ciot")},
                                    {"id_mdfe", whole(84001)},

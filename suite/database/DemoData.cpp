@@ -204,6 +204,7 @@ void nativeShippingFiles(Context& c);    // DemoExpedicaoNativo.cpp
 void paperFormRomaneio(Context& c);      // DemoEdocExportacao.cpp
 void deliveryReceiptRomaneio(Context& c);  // DemoComprovantes.cpp
 void incomingNFeXml(Context& c);         // DemoEntradasNFeXml.cpp
+void invoiceRelatedDocuments(Context& c);  // DemoEdocEnvio.cpp
 }
 
 void fillMasterDemo(sqlengine::Connection& connection, const std::string& link) { demo::fillTransferMaster(connection, link); }
@@ -327,6 +328,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::deliveryReceiptRomaneio(c);
     // Last: the purchases with their supplier's nfeProc, ids of their own, drawn after all.
     demo::incomingNFeXml(c);
+    demo::invoiceRelatedDocuments(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

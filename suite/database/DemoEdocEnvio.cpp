@@ -54,4 +54,23 @@ void documentServerRoad(Context& c) {
   tituloUnicoDaCompra(c, entrada, "8102/1");
 }
 
+// The documents invoices relate to: the import 8102 brings back goods company 1 had sent abroad
+// for repair, so its NF-e references that exit's NF-e, and romaneio 1's sale 7001 refers to the
+// same NF-e among its documents. After every area: it draws no id the areas read.
+void invoiceRelatedDocuments(Context& c) {
+  auto& db = c.db;
+  db.execute("insert into tavro_mat.nota_entrada_documentos (id_nota_entrada_documentos, sequencial_nota_entrada, "
+             "sequencial_nota_saida) select 1, e.sequencial_nota_entrada, min(s.sequencial_nota_saida) "
+             "from tavro_mat.nota_entrada e, tavro_nfe.nota_fiscal i, tavro_mat.nota_saida s, tavro_nfe.nota_fiscal n "
+             "where i.id_nota_fiscal = e.id_nota_fiscal and i.numero_documento = 8102 and i.situacao = 'D' "
+             "and i.natureza_operacao = 'COMPRA PARA INDUSTRIALIZACAO' and n.id_nota_fiscal = s.id_nota_fiscal "
+             "and n.situacao = 'A' and n.chave_acesso is not null and s.codigo_empresa = e.codigo_empresa "
+             "group by e.sequencial_nota_entrada");
+  db.execute("insert into tavro_mat.nota_saida_documentos (id_nota_saida_documentos, sequencial_nota_saida, id_nota_fiscal) "
+             "select 1, v.sequencial_nota_saida, s.id_nota_fiscal from tavro_mat.nota_saida v, tavro_nfe.nota_fiscal n, "
+             "tavro_mat.nota_entrada_documentos d, tavro_mat.nota_saida s where n.id_nota_fiscal = v.id_nota_fiscal and "
+             "n.codigo_empresa = v.codigo_empresa and n.numero_documento = 7001 and n.situacao = 'D' and "
+             "d.id_nota_entrada_documentos = 1 and s.sequencial_nota_saida = d.sequencial_nota_saida");
+}
+
 }  // namespace suite::database::demo

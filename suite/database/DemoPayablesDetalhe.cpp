@@ -152,9 +152,28 @@ void payablesDetail(Context& c) {
   c.insert("tavro_fin.tipo_baixa", {{"codigo_tipo_baixa", whole(1)}, {"descricao", txt("Pagamento")}, {"tipo", txt("PG")}});
   c.insert("tavro_fin.tipo_baixa", {{"codigo_tipo_baixa", whole(2)}, {"descricao", txt("Compensação")}, {"tipo", txt("CD")}});
   const int64_t export_ = scalar(c, "select sequencial_titulo_pagar from tavro_fin.titulo_pagar where numero_titulo = 'EX-8001'");
-  if (export_)
-    c.insert("tavro_fin.transacao_titulo_pagar", {{"id_transacao", whole(1)}, {"sequencial_titulo_pagar", whole(export_)},
-                                                  {"codigo_tipo_baixa", whole(2)}, {"valor", num(500)}});
+  if (export_) {
+    // EX-8001's supplier is also a client: 500 of it went against the receipt of the client's
+    // invoice of sales order 502, liquidated in dollars.
+    c.insert("tavro_fin.transacao_titulo_pagar",
+             {{"id_transacao", whole(1)}, {"sequencial_titulo_pagar", whole(export_)}, {"valor", num(500)}});
+    const int64_t cliente = scalar(c, "select codigo_fornecedor from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " +
+                                          std::to_string(export_));
+    c.db.execute("insert into tavro_fin.cliente (codigo_cliente, razao_social, cgc, situacao) "
+                 "select f.codigo_fornecedor, f.razao_social, f.cgc, 'A' from tavro_mat.fornecedor f "
+                 "where f.codigo_fornecedor = " + std::to_string(cliente) +
+                 " and not exists (select 1 from tavro_fin.cliente k where k.codigo_cliente = f.codigo_fornecedor)");
+    c.insert("tavro_fin.recebimento_fatura",
+             {{"id_recebimento_fatura", whole(1)}, {"codigo_empresa", whole(e1)}, {"codigo_cliente", whole(cliente)},
+              {"numero_fatura", txt("FX-2026/001")}, {"id_ordem_venda", whole(502)}, {"codigo_indice", whole(2)},
+              {"valor", num(500)}, {"data_recebimento", Value::date(c.today - 3)}});
+    c.insert("tavro_fin.transacao_receber_pagar", {{"id_transacao_receber_pagar", whole(1)},
+                                                   {"id_recebimento_fatura", whole(1)}, {"id_transacao", whole(1)},
+                                                   {"valor", num(500)}});
+    c.insert("tavro_fin.transacao_tipo_baixa", {{"id_transacao", whole(1)}, {"codigo_tipo_baixa", whole(2)}, {"valor", num(500)}});
+    c.insert("tavro_fin.transacao_liquidacao", {{"id_transacao", whole(1)}, {"data_liquidacao", Value::date(c.today - 3)},
+                                                {"codigo_indice", whole(2)}, {"cotacao", num(5.1)}, {"valor", num(500)}});
+  }
   // The receipt: bank settlements are payments; D-1004 was paid once from the first account,
   // T-2001 is paid two ways; the installation prints the layout that asks for the date.
   c.insert("tavro_fin.tipo_baixa", {{"codigo_tipo_baixa", whole(3)}, {"descricao", txt("Baixa Bancária")}, {"tipo", txt("B")},

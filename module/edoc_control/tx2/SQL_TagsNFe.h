@@ -711,8 +711,42 @@ inline const std::vector<TReferenciaSQL>& sqlReferencias() {
                      "               X.ID_NOTA_FISCAL, X.ID_NOTA_FISCAL_DEVOLUCAO ORDEM\n"
                      "          FROM TAVRO_NFE.NOTA_FISCAL_DEVOLUCAO X, TAVRO_NFE.NOTA_FISCAL O\n"
                      "         WHERE X.ID_NOTA_FISCAL = :ID_NOTA AND O.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL_DEVOLVIDA")},
-      {"Q_TagsNFeRefEntradaDocumentos", sqlReferencia(referenciasDoTipo("ED"))},
-      {"Q_TagsNFeRefSaidaDocumentos", sqlReferencia(referenciasDoTipo("SD"))},
+      // The exit invoices the incoming invoice relates to, by their own NF-e (model 55, neither
+      // cancelled nor denied), unless the return already names them.
+      {"Q_TagsNFeRefEntradaDocumentos",
+       sqlReferencia("SELECT 'ED' TIPO, O.CHAVE_ACESSO, NULL CHAVE_CTE, NULL UF, NULL ANO_MES, NULL CNPJ_CPF,\n"
+                     "               NULL INSCRICAO_ESTADUAL, NULL MODELO, NULL SERIE, NULL NUMERO, NULL NUMERO_ECF, NULL COO,\n"
+                     "               E.ID_NOTA_FISCAL, D.ID_NOTA_ENTRADA_DOCUMENTOS ORDEM\n"
+                     "          FROM TAVRO_MAT.NOTA_ENTRADA E, TAVRO_MAT.NOTA_ENTRADA_DOCUMENTOS D, TAVRO_MAT.NOTA_SAIDA S,\n"
+                     "               TAVRO_NFE.NOTA_FISCAL O, TAVRO_FIS.MODELO_DOCUMENTO_EFD M\n"
+                     "         WHERE E.ID_NOTA_FISCAL = :ID_NOTA\n"
+                     "           AND D.SEQUENCIAL_NOTA_ENTRADA = E.SEQUENCIAL_NOTA_ENTRADA\n"
+                     "           AND S.SEQUENCIAL_NOTA_SAIDA = D.SEQUENCIAL_NOTA_SAIDA\n"
+                     "           AND O.ID_NOTA_FISCAL = S.ID_NOTA_FISCAL\n"
+                     "           AND M.ID_MODELO_DOCUMENTO_EFD (+) = O.ID_MODELO_DOCUMENTO_EFD\n"
+                     "           AND " + kModeloNota + " = '55'\n"
+                     "           AND NVL(O.SITUACAO, 'D') NOT IN ('C', 'G')\n"
+                     "           AND O.CHAVE_ACESSO IS NOT NULL\n"
+                     "           AND NOT EXISTS (SELECT 1 FROM TAVRO_NFE.NOTA_FISCAL_DEVOLUCAO V\n"
+                     "                            WHERE V.ID_NOTA_FISCAL = E.ID_NOTA_FISCAL\n"
+                     "                              AND V.ID_NOTA_FISCAL_DEVOLVIDA = O.ID_NOTA_FISCAL)")},
+      // The exit invoice's documents: a typed key or another NF-e's; then the exit invoices of
+      // exported items sold in lots, which the invoicing records among the NF-e's references.
+      {"Q_TagsNFeRefSaidaDocumentos",
+       sqlReferencia("SELECT 'SD' TIPO, NVL(D.CHAVE_ACESSO, O.CHAVE_ACESSO) CHAVE_ACESSO, NULL CHAVE_CTE, NULL UF,\n"
+                     "               NULL ANO_MES, NULL CNPJ_CPF, NULL INSCRICAO_ESTADUAL, NULL MODELO, NULL SERIE, NULL NUMERO,\n"
+                     "               NULL NUMERO_ECF, NULL COO, S.ID_NOTA_FISCAL, D.ID_NOTA_SAIDA_DOCUMENTOS ORDEM\n"
+                     "          FROM TAVRO_MAT.NOTA_SAIDA S, TAVRO_MAT.NOTA_SAIDA_DOCUMENTOS D, TAVRO_NFE.NOTA_FISCAL O\n"
+                     "         WHERE S.ID_NOTA_FISCAL = :ID_NOTA\n"
+                     "           AND D.SEQUENCIAL_NOTA_SAIDA = S.SEQUENCIAL_NOTA_SAIDA\n"
+                     "           AND O.ID_NOTA_FISCAL (+) = D.ID_NOTA_FISCAL\n"
+                     "           AND NVL(D.CHAVE_ACESSO, O.CHAVE_ACESSO) IS NOT NULL\n"
+                     "        UNION ALL\n"
+                     "        SELECT X.TIPO, X.CHAVE_ACESSO, X.CHAVE_CTE, X.UF, X.ANO_MES, X.CNPJ_CPF, X.INSCRICAO_ESTADUAL,\n"
+                     "               X.MODELO, X.SERIE, X.NUMERO, X.NUMERO_ECF, X.COO, X.ID_NOTA_FISCAL,\n"
+                     "               1000000000 + X.ID_NOTA_FISCAL_REFERENCIADA ORDEM\n"
+                     "          FROM TAVRO_NFE.NOTA_FISCAL_REFERENCIADA X\n"
+                     "         WHERE X.ID_NOTA_FISCAL = :ID_NOTA AND X.TIPO = 'SD'")},
       {"Q_TagsNFeRefECF", sqlReferencia(referenciasDoTipo("CF"))},
       {"Q_TagsNFeRefCupom", sqlReferencia(referenciasDoTipo("CP"))},
       {"Q_TagsNFeRefNotasProdutor", sqlReferencia(referenciasDoTipo("PR"))},

@@ -3,162 +3,14 @@
 // boxes, against the fake peers, and ends at the rows and files of its road. Nothing here adds a
 // row or a column: what a road needs is the demo's. A road the demo cannot reach fails under its
 // name.
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QUrl>
-
-#include <functional>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "FakeSefaz.h"
-#include "module/edoc_components/U_eDoc_Nativo.h"
-#include "module/edoc_control/U_ConfiguracaoComponentes.h"
-#include "module/edoc_control/U_eDoc_Impressao_Comprovantes.h"
-#include "module/edoc_server/U_eDoc.h"
-#include "module/entry/Exports.h"
-#include "module/entry/test_entry_support.h"
-#include "module/framework/U_Preview.h"
-#include "module/incoming_invoices/U_Consultar_Eventos_NFe.h"
-#include "module/incoming_invoices/U_ExportarDocumentos.h"
-#include "module/incoming_invoices/U_HistoricoAlteracaoNFEntrada.h"
-#include "module/incoming_invoices/U_NotasEntrada.h"
-#include "module/incoming_invoices/U_NotasEntradaDetalhe.h"
-#include "module/invoice_items/U_NotasEntradaDetalheItem.h"
-#include "module/invoice_items/U_NotasEntradaItemAnimal.h"
-#include "module/invoice_items/U_NotasEntradaItemTexto.h"
-#include "module/payables/U_Titulo_Pagar.h"
-#include "module/printing/U_PrintingExports.h"
-#include "module/printing/U_RRelacaoCanhotoMotorista.h"
-#include "module/printing/U_Rel_Expedicao.h"
-#include "module/payables/U_Titulo_Pagar_Detalhe.h"
-#include "platform/data/DBTables.h"
-#include "platform/files/Shell.h"
-#include "platform/report/Layout.h"
-#include "platform/report/Printers.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/DBGrids.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/testing/BoxScript.h"
-#include "platform/ui/testing/UiTest.h"
-#include "support/FakeEdocServer.h"
+#include "module/demo_roads/demo_roads_fixture.h"
 
 namespace {
 
+using demoroads::DemoRoadsTest;
+using demoroads::kStatus;
 using tavrotest::FakeEdocServer;
 using ui::testing::ModalScript;
-
-const char kStatus[] =
-    "AMBIENTE=2|Homologação\r\nMODOATUAL=Normal\r\nSCAN=0000|Inativo\r\nNORMAL=0107|Serviço em operação\r\n[Estatística]\r\n";
-
-class DemoRoadsTest : public entrytest::ModuleTest {
-protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    FillDemo();
-    Exec("BEGIN TAVRO.SET_NLS_PARAMETERS; END;");
-    Exec("BEGIN TAVRO.PKG_TAVRO.SET_EMPRESA(1); END;");
-    // The demo's document server is the fake one of this test: only its port is the test's.
-    Exec("update tavro_nfe.parametros set edoc_porta = '" + std::to_string(servidor.Porta()) + "' where mensageiro = 'M'");
-    Exec("update tavro_nfe.parametros set xml_porta = '" + std::to_string(servidor.Porta()) +
-         "' where mensageiro = 'M' and xml_porta is not null");
-    Sync();
-    ui::SetBoxService(&ui.script());
-    for (const char* alvo : {"/ManagerAPIWeb/nfe/modo?getconfig", "/ManagerAPIWeb/nfe/modo?GetConfig"})
-      servidor.Responder("GET", alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
-    for (const char* doc : {"nfe", "cte", "mdfe"}) {
-      const std::string base = std::string("/ManagerAPIWeb/") + doc;
-      servidor.Responder("GET", base + "/modo?GETVENCIMENTOCERTIFICADO", {"31/12/2099 10:00:00"});
-      for (const char* alvo : {"/modo?getconfig", "/modo?GetConfig"})
-        servidor.Responder("GET", base + alvo, {"ModoOperacao=NORMAL\r\nNumeroAutomatico=0\r\n"});
-      servidor.Responder("GET", base + "/status", {kStatus});
-    }
-    servidor.Livro(true);
-    abertos.clear();
-    shellAnterior = SetShellRunner([this](const QString&, const QStringList& argumentos) {
-      abertos << argumentos;
-      return true;
-    });
-    sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString&, int, QString*) {
-      impressos.push_back(doc);
-      return true;
-    });
-  }
-  void TearDown() override {
-    SetShellRunner(shellAnterior);
-    rpt::SetPrintSink(sink);
-    if (F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->Q_ItemNotaServico->State() == dsEdit)
-      F_NotasEntradaDetalhe->Q_ItemNotaServico->Cancel();
-    delete F_NotasEntrada;
-    F_NotasEntrada = nullptr;
-    delete F_Titulo_Pagar;
-    F_Titulo_Pagar = nullptr;
-    delete F_eDoc;
-    ModuleTest::TearDown();
-  }
-
-  // The browse as the host opens it, listing January 2026 of the company (0: every company).
-  TF_NotasEntrada& Browse(int empresa = 0) {
-    if (F_NotasEntrada) return *F_NotasEntrada;
-    F_NotasEntrada = new TF_NotasEntrada(Application);
-    TF_NotasEntrada& f = *F_NotasEntrada;
-    f.Show();
-    f.Combo_Empresa->SetKeyValue(empresa);
-    f.AdrockDateTimeEdit1->SetText("01/01/2026");
-    f.AdrockDateTimeEdit2->SetText("31/01/2026");
-    f.b_executa->Click();
-    return f;
-  }
-
-  // The key of the invoice `numero` of company `empresa`.
-  int Nota(int empresa, int numero) {
-    return int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = " +
-                      std::to_string(empresa) + " and nota_entrada = " + std::to_string(numero)).asInt());
-  }
-
-  // The browse's row of the invoice, made current (and ticked).
-  bool Linha(int nota, bool marcar) {
-    TF_NotasEntrada& f = Browse();
-    TQuery& g = *f.qryGrid;
-    if (!nota || !g.Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) return false;
-    if (marcar && g.FieldByName("SELECAO")->AsInteger() == 0) f.gridNotas->ToggleCheck(0);
-    return true;
-  }
-
-  std::string Texto(const std::string& sql) {
-    const sqlengine::Value v = Scalar(sql);
-    return v.isNull() ? std::string() : v.asText();
-  }
-
-  // The browse's e&Doc on the current row, `passo` acting in the document-server manager.
-  void EDoc(const std::function<void(TF_eDoc&)>& passo) {
-    bool aberto = false;
-    ModalScript::push("F_eDoc", [&](TForm& f) {
-      aberto = true;
-      passo(static_cast<TF_eDoc&>(f));
-      return mrOk;
-    });
-    ui::testing::click(*Browse().BtneDoc);
-    EXPECT_TRUE(aberto) << "o gerenciador não abriu";
-  }
-
-  FakeEdocServer servidor;
-  ui::testing::ScriptedUi ui;
-  ShellRunner shellAnterior;
-  rpt::PrintSink sink;
-  QStringList abertos;
-  std::vector<rpt::Document> impressos;
-  QTemporaryDir pasta;
-};
 
 // ---------------------------------------------------------------- the browse's files
 
@@ -371,6 +223,123 @@ TEST_F(DemoRoadsTest, HeaderDueDatesReachThePayableTitles) {
   }
 }
 
+// The header's "Financeiro" tab of invoice 30001 (no distribution yet), "&Adiciona": the editor
+// proposes the whole value; the commitment and the cost object chosen by their searches, "Grava"
+// stores the row.
+TEST_F(DemoRoadsTest, HeaderCostDistributionOfAPurchase) {
+  const int nota = Nota(1, 30001);
+  ASSERT_GT(nota, 0) << "Distribuição financeira: a nota 30001 não está na demonstração";
+  const std::string linhas = "select count(*) || '/' || nvl(sum(valor), 0) from tavro_mat.nota_entrada_custo where "
+                             "sequencial_nota_entrada = " + std::to_string(nota);
+  ASSERT_EQ(Texto(linhas), "0/0");
+  const std::string onde = " from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota);
+  const double total = Scalar("select valor_total" + onde).asDouble();
+  const std::string totalTexto = Texto("select '' || valor_total" + onde);
+  ASSERT_TRUE(Linha(nota, false)) << "Distribuição financeira: a nota não está na lista";
+  // A search answered with its first row.
+  auto primeira = [](int& oferecidos) {
+    ModalScript::push("F_PesquisaGlobal2", [&oferecidos](TForm& form) {
+      oferecidos = dynamic_cast<TPesquisaSql&>(form).Query->RecordCount();
+      return oferecidos ? mrOk : mrCancel;
+    });
+  };
+  bool editor = false;
+  double proposto = -1;
+  int empenhos = 0, objetos = 0;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& h = static_cast<TF_NotasEntradaDetalhe&>(form);
+    h.PageControl1->SetActivePage(h.TabSheet9);
+    ModalScript::push("F_NotasEntradaDetalheCusto", [&](TForm& cf) {
+      editor = true;
+      auto& c = static_cast<TF_NotasEntradaDetalheCusto&>(cf);
+      ui::testing::showForm(c);
+      proposto = c.MainTable->FieldByName("VALOR")->AsFloat();
+      primeira(empenhos);
+      ui::testing::click(*c.b_empenho);
+      if (c.b_ObjetoCusto->Enabled()) {
+        primeira(objetos);
+        ui::testing::click(*c.b_ObjetoCusto);
+      }
+      ui::testing::click(*c.B_Grava);
+      if (c.MainTable->State() != dsBrowse) c.MainTable->Cancel();
+      return mrOk;
+    });
+    ui::testing::click(*h.b_AdicionaCusto);
+    return mrCancel;
+  });
+  ui::testing::click(*Browse().B_Altera);
+  ASSERT_TRUE(editor) << "Distribuição financeira: o editor não abriu";
+  EXPECT_GT(empenhos, 0) << "Distribuição financeira: nenhum empenho na pesquisa";
+  EXPECT_DOUBLE_EQ(proposto, total);
+  EXPECT_EQ(Texto(linhas), "1/" + totalTexto) << "Distribuição financeira: a linha não foi gravada";
+}
+
+// The header's "Impostos" tab of purchase 10037: "Modifica" on its first summary line, the
+// observation typed, "Grava" stores it; the "Rateio de Frete" tab of the freight invoice 10333:
+// "Modifica" on its first link, the purchase 10111 of its supplier typed, "Grava" links it.
+TEST_F(DemoRoadsTest, HeaderTaxLineAndFreightLink) {
+  const int compra = Nota(2, 10037), frete = Nota(1, 10333), outra = Nota(1, 10111);
+  ASSERT_TRUE(compra > 0 && frete > 0 && outra > 0) << "Impostos e frete: as notas 10037, 10333 e 10111 não estão na demonstração";
+  const std::string linha = Texto("select min(sequencial_tributacao_entrada) from tavro_mat.tributacao_entrada where "
+                                  "sequencial_nota_entrada = " + std::to_string(compra));
+  ASSERT_FALSE(linha.empty()) << "Impostos: a nota 10037 não tem resumo de impostos";
+  const std::string vinculo = "select min(sequencial_frete_nota_entrada) from tavro_mat.frete_nota_entrada where "
+                              "sequencial_nota_frete = " + std::to_string(frete);
+  ASSERT_FALSE(Texto(vinculo).empty()) << "Frete: a nota 10333 não tem notas ligadas";
+  const struct {
+    const char* estrada;
+    int nota;
+    std::function<void(TF_NotasEntradaDetalhe&)> passo;
+  } estradas[] = {
+      {"Impostos: observação da linha do resumo", compra,
+       [&](TF_NotasEntradaDetalhe& d) {
+         d.PageControl1->SetActivePage(d.TabSheet3);
+         ModalScript::push("F_NotasEntradaDetalheTributacao", [&](TForm& form) {
+           auto& t = static_cast<TF_NotasEntradaDetalheTributacao&>(form);
+           ui::testing::typeInto(*t.DBEdit9, QStringLiteral("Conferido pelo fiscal"));
+           ui::testing::click(*t.B_Grava);
+           return mrOk;
+         });
+         ASSERT_TRUE(d.Q_Grid_Tributacao->Locate("SEQUENCIAL_TRIBUTACAO_ENTRADA", std::stoi(linha)));
+         ui::testing::click(*d.b_update_tributacao);
+       }},
+      {"Frete: a compra ligada ao frete", frete,
+       [&](TF_NotasEntradaDetalhe& d) {
+         d.PageControl1->SetActivePage(d.TabSheet5);
+         ModalScript::push("F_NotasEntradaFrete", [&](TForm& form) {
+           auto& f = static_cast<TF_NotasEntradaFrete&>(form);
+           ui::testing::showForm(f);
+           f.DBEdit1->SetFocus();
+           f.DBEdit1->SetText(QString::fromStdString(Texto(
+               "select codigo_fornecedor from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(outra))));
+           f.DBEdit2->SetFocus();
+           f.DBEdit2->SetText(QStringLiteral("10111"));
+           ui::testing::click(*f.B_Grava);
+           return mrOk;
+         });
+         ASSERT_TRUE(d.Q_Frete_Nota->Locate("SEQUENCIAL_FRETE_NOTA_ENTRADA", std::stoi(Texto(vinculo))));
+         ui::testing::click(*d.b_modifica_frete);
+       }},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    ASSERT_TRUE(Linha(e.nota, false)) << e.estrada << ": a nota não está na lista";
+    bool aberto = false;
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      aberto = true;
+      e.passo(static_cast<TF_NotasEntradaDetalhe&>(form));
+      return mrCancel;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    ASSERT_TRUE(aberto) << e.estrada << ": o cabeçalho não abriu";
+  }
+  EXPECT_EQ(Texto("select observacoes from tavro_mat.tributacao_entrada where sequencial_tributacao_entrada = " + linha),
+            "Conferido pelo fiscal");
+  EXPECT_EQ(Texto("select sequencial_nota_entrada from tavro_mat.frete_nota_entrada where sequencial_frete_nota_entrada = (" +
+                  vinculo + ")"),
+            std::to_string(outra));
+}
+
 // The browse's "Histórico" on the invoice the demo changed, "Eventos" on the company's entry NF-e
 // with "&Localizar": the history lists its change, the event the server answers is stored.
 TEST_F(DemoRoadsTest, BrowseHistoryAndEventsOfTheDemoInvoices) {
@@ -447,6 +416,51 @@ TEST_F(DemoRoadsTest, PayableTitleOpensEveryTabAndSaves) {
   EXPECT_EQ(Texto("select valor || ' ' || to_char(data_vencimento, 'dd/mm/yyyy') from tavro_fin.titulo_pagar "
                   "where sequencial_titulo_pagar = " + std::to_string(titulo)),
             antes);
+}
+
+// The payable titles' "Recibo" on R-9102, paid two ways, found by its number: the installation's
+// layout asks for the payment date, typed as the user does, and the receipt names the title's
+// payments.
+TEST_F(DemoRoadsTest, PayableTitlesReceiptOfAPaidTitle) {
+  const int titulo =
+      int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where numero_titulo = 'R-9102'").asInt());
+  ASSERT_GT(titulo, 0) << "Recibo: a demonstração não tem o título R-9102";
+  const QString dia = QString::fromStdString(Texto(
+      "select to_char(max(data_pagamento), 'dd/mm/yyyy') from tavro_fin.pagamento_titulo where sequencial_titulo_pagar = " +
+      std::to_string(titulo)));
+  ASSERT_FALSE(dia.isEmpty()) << "Recibo: o título R-9102 não tem pagamento";
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  TF_Titulo_Pagar& f = *F_Titulo_Pagar;
+  f.Show();
+  for (TCheckBox* c : {f.CheckBox1, f.CheckBox2, f.CheckBox3})
+    if (!c->Checked()) ui::testing::click(*c);
+  f.ComboBox1->SetItemIndex(f.ComboBox1->Items()->IndexOf(QStringLiteral("Numero_Titulo")));
+  f.ComboBox2->SetItemIndex(f.ComboBox2->Items()->IndexOf(QStringLiteral("Contendo")));
+  ui::testing::typeInto(*f.Word_Search, QStringLiteral("R-9102"));
+  ui::testing::click(*f.B_Pesquisa);
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", titulo)) << "Recibo: a pesquisa não achou o título";
+  f.DBGrid1->SelectedRows()->SetCurrentRowSelected(true);
+  bool perguntou = false;
+  ModalScript::push("F_Titulo_Pagar_DataPagamento", [&](TForm&) {
+    perguntou = true;
+    TF_Titulo_Pagar_DataPagamento& d = *F_Titulo_Pagar_DataPagamento;
+    ui::testing::typeInto(*d.data_pagamento, dia);
+    ui::testing::click(*d.B_OK);
+    return d.ModalResult();
+  });
+  rpt::Document recibo;
+  ModalScript::push("F_Preview", [&](TForm& form) {
+    auto& p = static_cast<TF_Preview&>(form);
+    p.ppViewer1->RenderPages();
+    if (p.ppViewer1->Document()) recibo = *p.ppViewer1->Document();
+    return mrOk;
+  });
+  ui::testing::click(*f.B_Recibo);
+  EXPECT_TRUE(perguntou) << "Recibo: a data do pagamento não foi pedida";
+  ASSERT_GT(recibo.PageCount(), 0) << "Recibo: a visualização não trouxe páginas";
+  const rpt::Item* formas = recibo.pages[0].Find(QStringLiteral("ppFormas2"));
+  ASSERT_NE(formas, nullptr);
+  EXPECT_FALSE(formas->text.isEmpty()) << "Recibo: o recibo não lista os pagamentos";
 }
 
 // ---------------------------------------------------------------- the managers
@@ -658,6 +672,130 @@ TEST_F(DemoRoadsTest, PrintingEntriesPreviewTheDemosDay) {
   F_RRelacaoCanhotoMotorista = nullptr;
 }
 
+// "Carta de Correção" on the authorised NF-e 6102, "Novo", the text typed, "Grava": the server
+// registers the event, the letter is stored with its protocol and the browse counts it.
+TEST_F(DemoRoadsTest, CorrectionLetterOfAnAuthorisedNFe) {
+  const int nota = Nota(1, 6102);
+  const std::string id = Texto("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                               std::to_string(nota));
+  const std::string chave = Texto("select chave_acesso from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id);
+  ASSERT_EQ(chave.size(), 44u) << "Carta de correção: a NF-e 6102 não está na demonstração";
+  // The server's answers: the NF-e authorised, the event registered, the mails taken.
+  servidor.Responder("GET", "/ManagerAPIWeb/nfe/consulta",
+                     {"150270000000123|" + chave + "|Autorizado o uso da NF-e|AUTORIZADA|1|fiscal@x.com||"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/envia", {"AUTORIZADA|135270000000999|Evento registrado e vinculado a NF-e|135"});
+  servidor.Responder("POST", "/ManagerAPIWeb/nfe/email", {"OK"});
+  // The company's own list: company 1 sends through the document server.
+  TF_NotasEntrada& b = Browse(1);
+  ASSERT_TRUE(Linha(nota, false)) << "Carta de correção: a nota 6102 não está na lista";
+  bool lista = false;
+  ui.expectBox(QString::fromUtf8("Carta de Correção enviada com sucesso! "), mrOk);
+  ModalScript::push("F_CartaCorrecaoEletronica", [&](TForm& f) {
+    lista = true;
+    auto& l = static_cast<TF_CartaCorrecaoEletronica&>(f);
+    ModalScript::push("F_CartaCorrecaoEletronicaDetalhe", [&](TForm& df) {
+      auto& d = static_cast<TF_CartaCorrecaoEletronicaDetalhe&>(df);
+      ui::testing::typeInto(*d.cxMemoTextoCorrecao, QStringLiteral("Onde se le caixa, leia-se cacamba"));
+      ui::testing::click(*d.B_Grava);
+      return mrCancel;
+    });
+    ui::testing::click(*l.B_Novo);
+    return mrOk;
+  });
+  ui::testing::click(*b.btnCartaCorrecao);
+  ASSERT_TRUE(lista) << "Carta de correção: a lista das cartas não abriu";
+  EXPECT_TRUE(ui.script().pending().empty()) << "Carta de correção: a carta não foi enviada";
+  EXPECT_EQ(Texto("select count(*) || '/' || max(numero_protocolo) from tavro_nfe.nota_fiscal_cce where id_nota_fiscal = " + id),
+            "1/135270000000999");
+  EXPECT_EQ(b.Q_Nota_Entrada->FieldByName("CCE")->AsInteger(), 1);
+}
+
+// The host's "--documentos": model 9803 typed and left, the romaneios of company 1 chosen through
+// the list's search, "Visualiza" previews their relation; "--layouts-nota": the demo's first
+// layout opened ("Altera", "A&brir Arquivo") shows its bands and fields in the designer.
+TEST_F(DemoRoadsTest, DocumentsAndInvoiceLayoutsOfTheHost) {
+  {
+    SCOPED_TRACE("Impressão de documentos: Relação de Romaneios");
+    Ex_F_ImprimeDocumento(nullptr, false);
+    ASSERT_NE(F_ImprimeDocumento, nullptr) << "Impressão de documentos: a entrada não abriu";
+    TF_ImprimeDocumento& f = *F_ImprimeDocumento;
+    f.edtDocumento->SetFocus();
+    ui::testing::typeInto(*f.edtDocumento, QStringLiteral("9803"));
+    ui::testing::pressKey(*f.edtDocumento, Qt::Key_Tab);
+    EXPECT_EQ(f.lblDocumento->Caption(), QStringLiteral("Relação de Romaneios"));
+    auto* lista = dynamic_cast<TMemo*>(f.ControleParametro(QStringLiteral("ROMANEIOS")));
+    auto* busca = dynamic_cast<TSpeedButton*>(f.gbParametros->FindComponent(QStringLiteral("psqROMANEIOS")));
+    ASSERT_TRUE(lista && busca) << "Impressão de documentos: o modelo 9803 não pede os romaneios";
+    // F3 in the date: the earliest day the search offers.
+    auto* data = f.ControleParametro(QStringLiteral("DATA_INICIAL"));
+    ASSERT_NE(data, nullptr);
+    QString dia;
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      TQuery& q = *static_cast<TF_PesquisaGlobal5&>(form).Query;
+      QString primeiro;
+      for (q.First(); !q.Eof(); q.Next()) {
+        const QString d = q.Fields().Fields(0)->AsString();
+        if (primeiro.isEmpty() || QDate::fromString(d, "dd/MM/yyyy") < QDate::fromString(primeiro, "dd/MM/yyyy")) primeiro = d;
+      }
+      if (primeiro.isEmpty()) return mrCancel;
+      q.Locate(q.Fields().Fields(0)->FieldName(), Variant(primeiro));
+      dia = primeiro;
+      return mrOk;
+    });
+    ui::testing::pressKey(*data, Qt::Key_F3);
+    ASSERT_FALSE(dia.isEmpty()) << "Impressão de documentos: nenhuma data de romaneio na pesquisa";
+    int oferecidos = 0;
+    ModalScript::push("F_PesquisaGlobal5", [&](TForm& form) {
+      oferecidos = static_cast<TF_PesquisaGlobal5&>(form).Query->RecordCount();
+      return oferecidos ? mrOk : mrCancel;
+    });
+    busca->Click();
+    ASSERT_GT(oferecidos, 0) << "Impressão de documentos: nenhum romaneio da empresa 1 na pesquisa";
+    ASSERT_EQ(lista->Lines()->Count(), 1);
+    size_t paginas = 0;
+    QStringList romaneios;
+    ModalScript::push("F_Preview", [&](TForm& p) {
+      if (const rpt::Document* d = static_cast<TF_Preview&>(p).ppViewer1->Document()) {
+        paginas = d->pages.size();
+        for (const rpt::Page& pg : d->pages)
+          for (const rpt::Item& it : pg.items)
+            if (it.name.startsWith(QStringLiteral("SequencialRomaneio"))) romaneios << it.text;
+      }
+      return mrOk;
+    });
+    ui::testing::click(*f.B_Visualiza);
+    EXPECT_GT(paginas, 0u) << "Impressão de documentos: a visualização não trouxe páginas";
+    EXPECT_EQ(romaneios, lista->Lines()->ToQStringList());
+    delete F_ImprimeDocumento;
+    F_ImprimeDocumento = nullptr;
+  }
+  {
+    SCOPED_TRACE("Layouts de nota fiscal: o primeiro no designer");
+    Ex_F_LayoutNotaFiscal(nullptr, false);
+    ASSERT_NE(F_LayoutNotaFiscal, nullptr) << "Layouts de nota fiscal: a entrada não abriu";
+    TF_LayoutNotaFiscal& f = *F_LayoutNotaFiscal;
+    ASSERT_FALSE(f.MainTable->IsEmpty()) << "Layouts de nota fiscal: a demonstração não tem layouts";
+    f.MainTable->First();
+    int bandas = 0;
+    bool numero = false;
+    ModalScript::push("F_LayoutNotaFiscalDetalhe", [&](TForm& form) {
+      ModalScript::push("ppDesigner1", [&](TForm& dform) {
+        auto& des = static_cast<TppDesigner&>(dform);
+        bandas = des.Report()->Design().BandCount();
+        numero = des.Report()->Design().FindElement(QStringLiteral("Numero")) != nullptr;
+        return mrOk;
+      });
+      static_cast<TF_LayoutNotaFiscalDetalhe&>(form).btnAbrirArquivo->Click();
+      return mrOk;
+    });
+    ui::testing::click(*f.B_Altera);
+    EXPECT_EQ(bandas, 2) << "Layouts de nota fiscal: o designer não mostrou o layout";
+    EXPECT_TRUE(numero);
+    delete F_LayoutNotaFiscal;
+    F_LayoutNotaFiscal = nullptr;
+  }
+}
+
 // ---------------------------------------------------------------- the components company
 
 // The components company (2) against the fake authority: only where its certificate and the
@@ -698,6 +836,8 @@ protected:
   }
 
   QTemporaryDir certificados, pasta;
+  rpt::PrintSink sink;
+  std::vector<rpt::Document> impressos;
   fakesefaz::Pki pki;
   std::unique_ptr<fakesefaz::Autoridade> sefaz;
   ui::testing::ScriptedUi ui;
@@ -744,6 +884,67 @@ TEST_F(DemoRoadsComponentesTest, EpecOffersTheCompanysContingencyMotives) {
   EXPECT_EQ(motivos, (QStringList{"Falha de comunicação com a SEFAZ", "Serviço da SEFAZ paralisado"}))
       << "Contingência EPEC da empresa 2: a empresa não tem motivos de contingência";
   EXPECT_EQ(escolhido, QStringLiteral("Falha de comunicação com a SEFAZ"));
+}
+
+// The components company's manager from the browse's e&Doc: the entry NF-e 8201 in typing sent
+// to the fake authority ends authorised with its protocol and XML; the authorised 6103's DANFE
+// printed.
+TEST_F(DemoRoadsComponentesTest, ComponentsManagerSendsAndPrintsTheDemosNFe) {
+  sink = rpt::SetPrintSink([this](const rpt::Document& doc, const QString&, int, QString*) {
+    impressos.push_back(doc);
+    return true;
+  });
+  F_NotasEntrada = new TF_NotasEntrada(Application);
+  TF_NotasEntrada& b = *F_NotasEntrada;
+  b.Show();
+  b.Combo_Empresa->SetKeyValue(2);
+  b.AdrockDateTimeEdit1->SetText("01/01/2026");
+  b.AdrockDateTimeEdit2->SetText("31/01/2026");
+  b.b_executa->Click();
+  const struct {
+    const char* estrada;
+    int numero;
+    bool envia;
+  } estradas[] = {{"Componentes: envia a NF-e 8201", 8201, true}, {"Componentes: imprime a NF-e 6103", 6103, false}};
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.estrada);
+    const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 2 "
+                                "and nota_entrada = " + std::to_string(e.numero)).asInt());
+    ASSERT_TRUE(nota > 0 && b.qryGrid->Locate("SEQUENCIAL_NOTA_ENTRADA", nota)) << e.estrada << ": a nota não está na lista";
+    const std::string id = Scalar("select id_nota_fiscal from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                                  std::to_string(nota)).asText();
+    bool aberto = false;
+    QString log;
+    ModalScript::push("F_eDoc_Nativo", [&](TForm& form) {
+      aberto = true;
+      auto& f = static_cast<TF_eDoc_Nativo&>(form);
+      if (e.envia) {
+        ui::testing::click(*f.btnEnvia);
+      } else {
+        ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
+        ui::testing::click(*f.btnImprime);
+      }
+      log = f.RichProgresso->Lines()->ToQStringList().join("\n");
+      return mrOk;
+    });
+    const size_t antes = impressos.size();
+    ui::testing::click(*b.BtneDoc);
+    QCoreApplication::processEvents();
+    if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
+    ASSERT_TRUE(aberto) << e.estrada << ": o gerenciador não abriu";
+    EXPECT_FALSE(log.contains("Função ainda não instalada.")) << log.toStdString();
+    if (e.envia) {
+      auto cur = db->query("select situacao, numero_protocolo, arquivo_nfe from tavro_nfe.nota_fiscal where id_nota_fiscal = " + id);
+      ASSERT_TRUE(cur->next());
+      EXPECT_EQ(cur->value(0).asText(), "A") << e.estrada << ": a NF-e não foi autorizada\n" << log.toStdString();
+      EXPECT_FALSE(cur->value(1).isNull());
+      EXPECT_NE(cur->value(2).isNull() ? std::string::npos : cur->value(2).asText().find("<nfeProc"), std::string::npos);
+    } else {
+      ASSERT_EQ(impressos.size(), antes + 1) << e.estrada << ": a DANFE não foi impressa\n" << log.toStdString();
+      EXPECT_EQ(impressos.back().title, "DANFE");
+    }
+  }
+  rpt::SetPrintSink(sink);
 }
 
 }  // namespace

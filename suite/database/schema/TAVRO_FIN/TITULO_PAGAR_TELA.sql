@@ -146,7 +146,6 @@ CREATE TABLE TAVRO_FIN.TIPO_BAIXA (
 CREATE TABLE TAVRO_FIN.TRANSACAO_TITULO_PAGAR (
   ID_TRANSACAO             NUMBER(10) NOT NULL,
   SEQUENCIAL_TITULO_PAGAR  NUMBER(10) NOT NULL,
-  CODIGO_TIPO_BAIXA        NUMBER(5),
   VALOR                    NUMBER(15,2)
 );
 -- The approval history lists its rows in the order they were made.
