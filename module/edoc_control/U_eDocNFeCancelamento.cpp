@@ -277,7 +277,7 @@ void TF_eDocNFeCancelamento::montar() {
   static const Coluna kColunas[] = {{"NUMERO_DOCUMENTO", "Documento", 80},
                                     {"ID_RECEPCAO_PRODUTO", "Recepção Física", 100},
                                     {"SEQUENCIAL_PEDIDO_DESTINO", "Pedido Destino", 100},
-                                    {"FINALIZADA_TRANFERENCIA_PEDIDO", "Transferência Expedição", 130},
+                                    {"FINALIZADA_TRANFERENCIA_PEDIDO", "Transferência Expedição", 150},
                                     {"BOTAO_TRANFERENCIA_PEDIDO", "", 90}};
   for (const Coluna& c : kColunas) {
     TColumn* col = cxGrid2->Columns()->Add();
@@ -304,7 +304,7 @@ void TF_eDocNFeCancelamento::montar() {
   }
   cxGrid2->OnKeyDown = [this](TObject*, Word& Key, TShiftState) { teclaNaGrade(Key); };
   dtsDocumentosComLeitor->OnDataChange = [this](TDataSource*, TField*) {
-    if (!soltandoFiltro_ && Visible() && rdbDesistenciaVenda->Checked() && vVariosDocumentosComLeitor) ValidarRecepcaoFisica();
+    if (!semConferencia_ && Visible() && rdbDesistenciaVenda->Checked() && vVariosDocumentosComLeitor) ValidarRecepcaoFisica();
   };
   // Closing gives the caller its whole query back, once the transfers are undone.
   OnCloseQuery = [this](TObject*, bool& podeFechar) {
@@ -343,7 +343,7 @@ void TF_eDocNFeCancelamento::removerFiltro() {
   struct Quieto {
     bool& b;
     ~Quieto() { b = false; }
-  } quieto{soltandoFiltro_ = true};
+  } quieto{semConferencia_ = true};
   vQ_NFeSelecionada->SetFiltered(false);
 }
 
@@ -405,8 +405,18 @@ void TF_eDocNFeCancelamento::teclaNaGrade(Word& Key) {
   const QString motivo = rdbDesistenciaVenda->Checked() ? QStringLiteral("ID_RECEPCAO_PRODUTO") : QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO");
   if (!focada || focada->FieldName().compare(motivo, Qt::CaseInsensitive) != 0) return;
   Key = 0;
+  {
+    // The text typed goes into the row; its check runs once, below, and stops the key.
+    struct Quieto {
+      bool& b;
+      ~Quieto() { b = false; }
+    } quieto{semConferencia_ = true};
+    cxGrid2->ApplyEditor();
+  }
   TQuery& q = *vQ_NFeSelecionada;
-  if (!rdbDesistenciaVenda->Checked()) {
+  if (rdbDesistenciaVenda->Checked()) {
+    ValidarRecepcaoFisica();
+  } else {
     // What the cell held before this edit: the row as stored.
     double anterior = 0;
     {

@@ -123,7 +123,7 @@ private:
   TQuery* vQ_ParametrosVendas = nullptr;
   bool vTabRomaneioVisible = false;
   TNotifyEvent pProcedure_;
-  bool soltandoFiltro_ = false;
+  bool semConferencia_ = false;  // the rows' checks wait (the filter removed, a cell written)
 };
 
 extern TF_eDocNFeCancelamento* F_eDocNFeCancelamento;

@@ -273,6 +273,15 @@ protected:
     }
     return QTableView::moveCursor(action, modifiers);
   }
+public:
+  void applyEditor() {
+    if (QWidget* editor = indexWidget(currentIndex())) {
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
+
+protected:
   // A press on a cell's button is the button's click, not a cell edit.
   void mousePressEvent(QMouseEvent* e) override {
     const QModelIndex at = indexAt(e->position().toPoint());
@@ -1066,6 +1075,8 @@ bool TDBGrid::WriteCell(int recNo, int column, const QString& text) {
   f->SetText(text);
   return true;
 }
+
+void TDBGrid::ApplyEditor() { static_cast<GridView*>(d_->view)->applyEditor(); }
 
 QRect TDBGrid::CellButtonRect(int recNo, int column) const {
   if (column < 0 || column >= columns_.Count() || columns_.Items(column)->Button() == cbNone) return {};

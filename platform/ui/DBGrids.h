@@ -248,6 +248,9 @@ public:
   // nor the field is read-only; the text goes into the field of that row (put in edit).
   bool CanEditColumn(int column) const;
   bool WriteCell(int recNo, int column, const QString& text);
+  // Writes an open cell editor's text into its row and closes it, as leaving the cell does
+  // (a key handler that moves the dataset calls it first).
+  void ApplyEditor();
   // Where the button of a cell is drawn, in the view's viewport (empty when the column has
   // none or the row is not shown), and the click on it: false when there is no enabled one.
   QRect CellButtonRect(int recNo, int column) const;

@@ -166,6 +166,7 @@ void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
+void edocCancellationReaderMore(Context& c);  // DemoCancelamento.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void slipHomologationNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
@@ -318,6 +319,9 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     demo::nativeShippingFiles(c);
     // After every area: the NF-e of invoice 1008 moves no NF-e id the areas above hold.
     demo::slipHomologationNfe(c);
+    // After every area too: the reader romaneio's third reader invoice and its invoice without
+    // reader items move no key the areas above hold.
+    demo::edocCancellationReaderMore(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
