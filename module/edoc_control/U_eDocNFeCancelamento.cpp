@@ -405,6 +405,8 @@ void TF_eDocNFeCancelamento::teclaNaGrade(Word& Key) {
   const QString motivo = rdbDesistenciaVenda->Checked() ? QStringLiteral("ID_RECEPCAO_PRODUTO") : QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO");
   if (!focada || focada->FieldName().compare(motivo, Qt::CaseInsensitive) != 0) return;
   Key = 0;
+  // What the cell held before this edit, the editor's text not yet in the row.
+  const double anterior = focada->IsNull() ? 0 : focada->AsFloat();
   {
     // The text typed goes into the row; its check runs once, below, and stops the key.
     struct Quieto {
@@ -417,12 +419,6 @@ void TF_eDocNFeCancelamento::teclaNaGrade(Word& Key) {
   if (rdbDesistenciaVenda->Checked()) {
     ValidarRecepcaoFisica();
   } else {
-    // What the cell held before this edit: the row as stored.
-    double anterior = 0;
-    {
-      TDataSet::RecordView antes(q, q.RecNo());
-      anterior = focada->IsNull() ? 0 : focada->AsFloat();
-    }
     const double atual = focada->IsNull() ? 0 : focada->AsFloat();
     if (anterior > 0 && anterior != atual) {
       if (!desfazerTransferenciaPedido(linha("SEQUENCIAL_PEDIDO"), anterior)) {

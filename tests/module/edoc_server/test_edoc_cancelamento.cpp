@@ -39,6 +39,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/GradeCelulas.h"
 
 namespace {
 
@@ -601,36 +602,6 @@ struct RomaneioLeitor {
     for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
       if (numeros.count(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger())) f.DBTVRomaneio->ToggleCheck(0);
   }
-  static QTableView* Vista(TDBGrid& g) { return g.Widget()->findChild<QTableView*>(); }
-  static int Coluna(TDBGrid& g, const char* campo) {
-    for (int i = 0; i < g.Columns()->Count(); ++i)
-      if (g.Columns()->Items(i)->FieldName() == QLatin1String(campo)) return i;
-    return -1;
-  }
-  static int ColunaVisivel(TDBGrid& g, int coluna) {
-    int n = 0;
-    for (int i = 0; i < coluna; ++i) n += g.Columns()->Items(i)->Visible();
-    return n;
-  }
-  // Clicks the cell, types into its editor and presses Enter, as the user does.
-  static void Digita(TDBGrid& g, int recNo, const char* campo, const QString& texto) {
-    QTableView* v = Vista(g);
-    const QModelIndex i = v->model()->index(recNo - 1, ColunaVisivel(g, Coluna(g, campo)));
-    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, v->visualRect(i).center() - QPoint(12, 0));
-    v->edit(i);
-    auto* editor = qobject_cast<QLineEdit*>(v->indexWidget(i));
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, texto);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-  }
-  // A press on the cell's button.
-  static void Botao(TDBGrid& g, int recNo, const char* campo) {
-    const QRect r = g.CellButtonRect(recNo, Coluna(g, campo));
-    ASSERT_FALSE(r.isEmpty()) << campo;
-    QTest::mouseClick(Vista(g)->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-  }
 };
 
 // The dialog the manager's "Cancela" opens on the reader romaneio: one reader document under
@@ -669,16 +640,16 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
       EXPECT_TRUE(d.vVariosDocumentosComLeitor);
       EXPECT_EQ(d.vQtdNfeSelecComLeitor, 2);
       // Only the reader rows, in the grid and in the manager's query while the dialog is open.
-      EXPECT_EQ(RomaneioLeitor::Vista(*d.cxGrid2)->model()->rowCount(), 2);
+      EXPECT_EQ(tavrotest::VistaGrade(*d.cxGrid2)->model()->rowCount(), 2);
       EXPECT_EQ(f.Q_NFeSelecionada()->RecordCount(), 2);
-      const int documento = RomaneioLeitor::Coluna(*d.cxGrid2, "NUMERO_DOCUMENTO");
+      const int documento = tavrotest::ColunaGrade(*d.cxGrid2, "NUMERO_DOCUMENTO");
       EXPECT_EQ(d.cxGrid2->CellText(1, documento), "6001");
       EXPECT_EQ(d.cxGrid2->CellText(2, documento), "6003");
       ui::testing::picture(d, "edoc_cancelamento_documentos");
       // Under "Novo Faturamento" each row has its transfer button; the first row without a
       // destination is named.
       ui::testing::click(*d.rdbNovoFaturamento);
-      EXPECT_FALSE(d.cxGrid2->CellButtonRect(2, RomaneioLeitor::Coluna(*d.cxGrid2, "BOTAO_TRANFERENCIA_PEDIDO")).isEmpty());
+      EXPECT_FALSE(d.cxGrid2->CellButtonRect(2, tavrotest::ColunaGrade(*d.cxGrid2, "BOTAO_TRANFERENCIA_PEDIDO")).isEmpty());
       EXPECT_FALSE(d.pnlRealizouTransferencia->Visible());
       ui::testing::picture(d, "edoc_cancelamento_documentos_novo_faturamento");
       d.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
@@ -779,8 +750,8 @@ TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid
     ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
       auto& d = static_cast<TF_eDocCancelamento&>(form);
       TDBGrid& g = *d.cxGrid2;
-      EXPECT_EQ(RomaneioLeitor::Vista(g)->model()->rowCount(), 2);
-      const int recepcao = RomaneioLeitor::Coluna(g, "ID_RECEPCAO_PRODUTO");
+      EXPECT_EQ(tavrotest::VistaGrade(g)->model()->rowCount(), 2);
+      const int recepcao = tavrotest::ColunaGrade(g, "ID_RECEPCAO_PRODUTO");
       // The second row's search: its own closed reception only; cancelled, the cell stays empty.
       ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
         auto& pesquisa = dynamic_cast<TF_PesquisaGlobal5&>(p);
@@ -790,23 +761,23 @@ TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid
         EXPECT_EQ(pesquisa.Query->Fields()[1]->FieldName(), QStringLiteral("Data Recepção"));
         return mrCancel;
       });
-      RomaneioLeitor::Botao(g, 2, "ID_RECEPCAO_PRODUTO");
+      tavrotest::BotaoCelula(g, 2, "ID_RECEPCAO_PRODUTO");
       EXPECT_EQ(g.CellText(2, recepcao), "");
       // 6001's reception on 6003's row.
       ui.expectBox("Documento Nº 6003, não será possível cancelar a Nota porque a Recepção Física informada não foi "
                    "Encerrado! Por favor, verifique!",
                    mrOk);
       const size_t antes = ui.boxes().size();
-      RomaneioLeitor::Digita(g, 2, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
+      tavrotest::DigitaCelula(g, 2, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
       EXPECT_EQ(ui.boxes().size(), antes + 1);
       // Chosen with the search: passes silently.
       ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
         EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(p).Query->Locate(QStringLiteral("Nº Recepção Física"), de6003));
         return mrOk;
       });
-      RomaneioLeitor::Botao(g, 2, "ID_RECEPCAO_PRODUTO");
+      tavrotest::BotaoCelula(g, 2, "ID_RECEPCAO_PRODUTO");
       EXPECT_EQ(g.CellText(2, recepcao), QString::number(de6003));
-      RomaneioLeitor::Digita(g, 1, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
+      tavrotest::DigitaCelula(g, 1, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
       EXPECT_EQ(ui.boxes().size(), antes + 1);
       EXPECT_EQ(g.CellText(1, recepcao), QString::number(de6001));
       EXPECT_EQ(g.CellText(2, recepcao), QString::number(de6003));
