@@ -167,6 +167,7 @@ void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReaderMore(Context& c);  // DemoCancelamento.cpp
+void edocDocumentsDuplicates(Context& c);  // DemoDuplicatasRomaneio.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void slipHomologationNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
@@ -322,6 +323,7 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     // After every area too: the reader romaneio's third reader invoice and its invoice without
     // reader items move no key the areas above hold.
     demo::edocCancellationReaderMore(c);
+    demo::edocDocumentsDuplicates(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();
