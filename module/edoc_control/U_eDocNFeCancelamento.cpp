@@ -59,6 +59,13 @@ const QString kCondicaoRecepcao = QStringLiteral(
     "                  AND IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
     "                  AND IP.MODO_EMBARQUE = 'L')\n");
 
+// The rows' checks wait while it lives.
+struct Quieto {
+  bool& b;
+  explicit Quieto(bool& flag) : b(flag) { b = true; }
+  ~Quieto() { b = false; }
+};
+
 // The search dialog's binds for one search, cleared however it ends.
 struct BindsPesquisaCancelamento {
   explicit BindsPesquisaCancelamento(TParams valores) { F_PesquisaGlobal5->Valores = std::move(valores); }
@@ -340,10 +347,7 @@ double TF_eDocNFeCancelamento::linha(const char* campo) const {
 // row checks stay quiet.
 void TF_eDocNFeCancelamento::removerFiltro() {
   if (!vQ_NFeSelecionada || !vQ_NFeSelecionada->Filtered()) return;
-  struct Quieto {
-    bool& b;
-    ~Quieto() { b = false; }
-  } quieto{semConferencia_ = true};
+  Quieto quieto(semConferencia_);
   vQ_NFeSelecionada->SetFiltered(false);
 }
 
@@ -409,10 +413,7 @@ void TF_eDocNFeCancelamento::teclaNaGrade(Word& Key) {
   const double anterior = focada->IsNull() ? 0 : focada->AsFloat();
   {
     // The text typed goes into the row; its check runs once, below, and stops the key.
-    struct Quieto {
-      bool& b;
-      ~Quieto() { b = false; }
-    } quieto{semConferencia_ = true};
+    Quieto quieto(semConferencia_);
     cxGrid2->ApplyEditor();
   }
   TQuery& q = *vQ_NFeSelecionada;
@@ -446,8 +447,9 @@ void TF_eDocNFeCancelamento::FormShow(TObject* Sender) {
   contarNFeComLeitor();
   configurarMotivoCancelamento();
   habilitarControlesMotivo();
-  // Only the documents with reader items are shown, walked, checked and edited here.
-  if (aberta()) {
+  // Only the documents with reader items are shown, walked, checked and edited here (a
+  // selection without the count has none).
+  if (aberta() && vQ_NFeSelecionada->FindField(QStringLiteral("QTD_ITENS_LEITOR"))) {
     vQ_NFeSelecionada->SetFiltered(false);
     vQ_NFeSelecionada->SetFilter(QStringLiteral("qtd_itens_leitor >= 1"));
     vQ_NFeSelecionada->SetFiltered(true);

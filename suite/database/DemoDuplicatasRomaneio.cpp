@@ -22,12 +22,14 @@ void edocDocumentsDuplicates(Context& c) {
                                   {"data_romaneio", Value::date(c.today)}, {"descricao", Value::text("Carga com duplicatas")},
                                   {"expedido", whole(1)}});
   const int64_t entidade = proxima(c, "tavro_ven.entidade", "id_entidade", kPiso);
+  const std::string cnpj = c.newCnpj();
   c.insert("tavro_ven.entidade", {{"id_entidade", whole(entidade)}, {"nome", Value::text("Casa de Carnes Duplicata Ltda")},
-                                  {"tipo_entidade", Value::text("J")}, {"cpf_cnpj", Value::text(c.newCnpj())},
+                                  {"tipo_entidade", Value::text("J")}, {"cpf_cnpj", Value::text(cnpj)},
                                   {"uf", Value::text("SP")}});
   const int64_t cliente = proxima(c, "tavro_fin.cliente", "codigo_cliente", kPiso);
   c.insert("tavro_fin.cliente", {{"codigo_cliente", whole(cliente)}, {"id_entidade", whole(entidade)},
-                                 {"razao_social", Value::text("Casa de Carnes Duplicata Ltda")}, {"uf", Value::text("SP")}});
+                                 {"razao_social", Value::text("Casa de Carnes Duplicata Ltda")}, {"cgc", Value::text(cnpj)},
+                                 {"uf", Value::text("SP")}});
   // The commission kinds: a marchant's (composition R) and type 3.
   const int64_t revenda = proxima(c, "tavro_fin.tipo_comissao", "id_tipo_comissao", kPiso);
   c.insert("tavro_fin.tipo_comissao", {{"id_tipo_comissao", whole(revenda)}, {"descricao", Value::text("MARCHANT")},

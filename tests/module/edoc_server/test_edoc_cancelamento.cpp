@@ -673,8 +673,9 @@ TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
 
 namespace {
 
-// "Cancela" of 6001 on the reader romaneio: its own closed reception passes silently, 6002's
-// reception is refused, and leaving the dialog cancels nothing. (6002's customer reported a
+// "Cancela" of one reader invoice on the reader romaneio: 6001's own closed reception passes
+// silently; on 6003 it is refused, as are 6002's open one and an unknown number; leaving the
+// dialog cancels nothing. (6002's customer reported a
 // return, so the road never reaches its dialog; the dialog's own test takes 6001's closed
 // reception for 6002 and refuses it.)
 TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceived) {
@@ -691,7 +692,10 @@ TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceiv
   const struct {
     int numero, recepcao;
     bool recusada;
-  } casos[] = {{6001, recepcao(6001), false}, {6001, recepcao(6002), true}};
+  } casos[] = {{6001, recepcao(6001), false},
+               {6003, recepcao(6001), true},  // 6001's closed reception on the new reader invoice
+               {6001, recepcao(6002), true},
+               {6001, 999999, true}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.recepcao);
     LimpaClausulaIn(14);
