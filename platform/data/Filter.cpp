@@ -1,6 +1,8 @@
 // The record filter of a dataset: the text read into comparisons, the rows it lets through.
 #include "platform/data/DB.h"
 
+#include <utility>
+
 namespace {
 
 struct Leitor {
@@ -92,11 +94,20 @@ void TDataSet::SetFilter(const QString& text) {
     }
   }
   const bool naoMuda = termos.empty() && filterTerms_.empty();
-  filterTerms_ = std::move(termos);
+  std::swap(filterTerms_, termos);
+  if (filtered_ && state_ != dsInactive && !naoMuda) {
+    CheckBrowseMode();
+    try {
+      resolveFilter();
+    } catch (...) {
+      std::swap(filterTerms_, termos);  // a name that is no field keeps the filter there was
+      throw;
+    }
+    filterText_ = text;
+    First();
+    return;
+  }
   filterText_ = text;
-  if (!filtered_ || state_ == dsInactive || naoMuda) return;
-  resolveFilter();
-  First();
 }
 
 void TDataSet::SetFiltered(bool on) {

@@ -116,7 +116,10 @@ TEST_F(FilterTest, ATextItCannotReadIsRefusedAndTheFilterKept) {
     EXPECT_EQ(q->Filter(), "ID > 3");
     EXPECT_EQ(walk(), (std::vector<int>{4, 5}));
   }
-  // A name that is no field is refused when the filter goes on.
+  // A name that is no field: refused while on, the filter there was kept; when it goes on.
+  EXPECT_THROW(q->SetFilter("SEM_CAMPO = 1"), EDatabaseError);
+  EXPECT_EQ(q->Filter(), "ID > 3");
+  EXPECT_EQ(walk(), (std::vector<int>{4, 5}));
   q->SetFiltered(false);
   q->SetFilter("SEM_CAMPO = 1");
   EXPECT_THROW(q->SetFiltered(true), EDatabaseError);
