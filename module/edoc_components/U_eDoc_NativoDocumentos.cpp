@@ -42,56 +42,6 @@ void ReabrirNativoDocumentos(TQuery* q) {
 
 TQuery* NovaConsulta(const QString& sql) { return edocimp::NovaConsulta(sql); }
 
-// The receivable titles of the exit invoices of key 8, with their customer.
-#define TITULOS_DA_CHAVE_8 \
-  "  FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R, TAVRO_FIN.TITULO_RECEBER T,\n" \
-  "       TAVRO_FIN.CLIENTE CL\n" \
-  " WHERE NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 8)\n" \
-  "   AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n" \
-  "   AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n" \
-  "   AND CL.CODIGO_CLIENTE (+) = T.CODIGO_CLIENTE\n"
-
-// The duplicates of the exit invoices of key 8: each receivable title of the invoice.
-const QString kImpressaoDuplicata = QStringLiteral(
-    "SELECT NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO, T.DATA_EMISSAO,\n"
-    "       T.DATA_VENCIMENTO, T.VALOR, CL.RAZAO_SOCIAL, CL.CGC\n"
-    TITULOS_DA_CHAVE_8
-    " ORDER BY NS.NOTA_SAIDA, T.DATA_VENCIMENTO");
-// The slaughterhouse's method C: one duplicate per invoice for the sum of its titles.
-const QString kImpressaoDuplicataMetodoC = QStringLiteral(
-    "SELECT NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA, MIN(T.DATA_EMISSAO) DATA_EMISSAO, MAX(T.DATA_VENCIMENTO) DATA_VENCIMENTO,\n"
-    "       SUM(T.VALOR) VALOR, MAX(CL.RAZAO_SOCIAL) RAZAO_SOCIAL, MAX(CL.CGC) CGC\n"
-    TITULOS_DA_CHAVE_8
-    " GROUP BY NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA\n"
-    " ORDER BY NS.NOTA_SAIDA");
-#undef TITULOS_DA_CHAVE_8
-// A marchant's duplicates: the titles of the invoices bought through the customer's own
-// representative, by representative.
-const QString kDuplicataMarchant = QStringLiteral(
-    "SELECT NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA, P.CODIGO_REPRESENTANTE, T.NUMERO_TITULO, T.DATA_VENCIMENTO, T.VALOR,\n"
-    "       CL.RAZAO_SOCIAL, CL.CGC\n"
-    "  FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.PEDIDO P, TAVRO_FIN.RELACIONAMENTO_TITULO_RECEBER R,\n"
-    "       TAVRO_FIN.TITULO_RECEBER T, TAVRO_FIN.CLIENTE CL\n"
-    " WHERE NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 8)\n"
-    "   AND P.SEQUENCIAL_PEDIDO (+) = NS.SEQUENCIAL_PEDIDO\n"
-    "   AND R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
-    "   AND T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
-    "   AND CL.CODIGO_CLIENTE (+) = T.CODIGO_CLIENTE\n"
-    " ORDER BY P.CODIGO_REPRESENTANTE, NS.NOTA_SAIDA, T.DATA_VENCIMENTO");
-// The invoices of key 8 with their totals, when the titles are the representatives' own.
-const QString kDuplicataSemTitulo = QStringLiteral(
-    "SELECT NS.SEQUENCIAL_NOTA_SAIDA, NS.NOTA_SAIDA, N.DATA_EMISSAO, N.VALOR_TOTAL VALOR, N.NOME_DEST RAZAO_SOCIAL\n"
-    "  FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_NFE.NOTA_FISCAL N\n"
-    " WHERE NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM TAVRO.CLAUSULA_IN C WHERE C.CHAVE = 8)\n"
-    "   AND N.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL\n"
-    " ORDER BY NS.NOTA_SAIDA");
-// The orders of a shipping list whose representative earns a commission of type 3.
-const QString kVerificaMarchant = QStringLiteral(
-    "SELECT COUNT(*) QTDE FROM TAVRO_VEN.PEDIDO P, TAVRO_FIN.REPRESENTANTE RP\n"
-    " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
-    "   AND RP.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE\n"
-    "   AND RP.ID_TIPO_COMISSAO = 3");
-
 // The return voucher: the occurrence bulletins of the document's own entry invoice that chose a
 // credit ("C") still unused.
 const QString kVoucher = QStringLiteral(
@@ -134,10 +84,7 @@ void RegistrarLayoutDuplicata(const QString& nome, TLayoutDuplicata rotina) {
 
 // The queries and reports of "Documentos", made at its first use and kept with the form.
 struct TF_eDoc_Nativo::TDocumentos {
-  std::unique_ptr<TQuery> Q_Impressao_Duplicata{NovaConsulta(kImpressaoDuplicata)},
-      Q_Impressao_Duplicata_MetodoC{NovaConsulta(kImpressaoDuplicataMetodoC)},
-      Q_Duplicata_Marchant{NovaConsulta(kDuplicataMarchant)}, Q_DuplicataSemTitulo{NovaConsulta(kDuplicataSemTitulo)},
-      Q_VerificaMarchant{NovaConsulta(kVerificaMarchant)}, QVoucher{NovaConsulta(kVoucher)},
+  std::unique_ptr<TQuery> QVoucher{NovaConsulta(kVoucher)},
       Q_Relatorio{NovaConsulta(kRelatorio)};
   TppReport ppVoucher, ppRelatorio;
   rpt::DataSetRowSource vouchers{*QVoucher}, pendentes{*Q_Relatorio};
@@ -228,22 +175,7 @@ void TF_eDoc_Nativo::btnDocumentosClick(TObject*) {
   const int empresa = Vazia(Q_Documentos_Financeiros)
                           ? 0
                           : Q_Documentos_Financeiros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
-  const QString ramo = empresa ? RamoAtividadeEmpresa(empresa).trimmed().toUpper() : QString();
-  TQuery* duplicatas = d.Q_Impressao_Duplicata.get();
-  if (ramo == u"FRIG" || ramo == u"SOAP") {
-    if (Q_Documentos_Financeiros->FieldByName(QStringLiteral("MARCHANT"))->AsInteger() > 0 ||
-        Texto(Q_Documentos_Financeiros, "DISTRIBUIR") == u"C") {
-      duplicatas = d.Q_Duplicata_Marchant.get();
-    } else {
-      duplicatas = d.Q_Impressao_Duplicata_MetodoC.get();
-      d.Q_VerificaMarchant->Close();
-      d.Q_VerificaMarchant->ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))
-          .SetValue(Q_Documentos_Financeiros->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->Value());
-      d.Q_VerificaMarchant->Open();
-      if (d.Q_VerificaMarchant->Fields()[0]->AsInteger() > 0) duplicatas = d.Q_DuplicataSemTitulo.get();
-    }
-  }
-  sql_impressao_duplicata = duplicatas->SQL().Text();
+  sql_impressao_duplicata = edocpassos::SqlDuplicataDoRamo(*Q_Documentos_Financeiros);
 
   LimpaClausulaIn(8);
   LimpaClausulaIn(9);

@@ -33,6 +33,21 @@ QString Texto(const TDataSet& q, const char* campo);
 // the invoice, is a card one ('CA').
 const QString& SqlDocumentosFinanceiros();
 
+// The duplicate statements over the outgoing invoices of key 8: each receivable title; the
+// slaughterhouse's method C (one per invoice); the marchant's, by representative; the invoices
+// without titles. And the count of a shipping list's orders (:SEQUENCIAL_ROMANEIO) whose
+// representative earns a commission of type 3.
+const QString& SqlImpressaoDuplicata();
+const QString& SqlImpressaoDuplicataMetodoC();
+const QString& SqlDuplicataMarchant();
+const QString& SqlDuplicataSemTitulo();
+const QString& SqlVerificaMarchant();
+// The duplicate statement of "Documentos", from the first of the rows of
+// SqlDocumentosFinanceiros: the plain one unless the company's line of business is FRIG or SOAP;
+// then the marchant's when MARCHANT > 0 or DISTRIBUIR is "C", else method C, or the one without
+// titles when the shipping list has orders of a type-3 representative.
+QString SqlDuplicataDoRamo(TDataSet& financeiros);
+
 // The installation's own duplicate layouts "Documentos" accepts besides PADRAO: the names of the
 // configuration's LAYOUTS_DUPLICATA_EDOC, separated by ";", upper-cased and trimmed.
 QStringList LayoutsDuplicataAceitos();

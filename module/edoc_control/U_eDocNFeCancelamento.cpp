@@ -1,5 +1,6 @@
 #include "module/edoc_control/U_eDocNFeCancelamento.h"
 #include "module/framework/U_Ganchos.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 
 #include <tuple>
 #include <utility>
@@ -42,6 +43,34 @@ int NumeroNFeCancelamento(const QString& texto) {
   const int n = texto.trimmed().toInt(&ok);
   return ok ? n : 0;
 }
+
+// The receptions that may go with an invoice's cancellation: normal, closed, of the invoice's
+// company, with items, of that very outgoing invoice, and that invoice of an order shipped by
+// reader.
+const QString kCondicaoRecepcao = QStringLiteral(
+    " WHERE R.TIPO_RECEPCAO = 'N'\n"
+    "   AND R.DATA_ENCERRAMENTO IS NOT NULL\n"
+    "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.ITEM_RECEPCAO_PRODUTO IR\n"
+    "                WHERE IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO)\n"
+    "   AND R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
+    "   AND EXISTS (SELECT 1 FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ITEM_PEDIDO IP\n"
+    "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    "                  AND IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "                  AND IP.MODO_EMBARQUE = 'L')\n");
+
+// The rows' checks wait while it lives.
+struct Quieto {
+  bool& b;
+  explicit Quieto(bool& flag) : b(flag) { b = true; }
+  ~Quieto() { b = false; }
+};
+
+// The search dialog's binds for one search, cleared however it ends.
+struct BindsPesquisaCancelamento {
+  explicit BindsPesquisaCancelamento(TParams valores) { F_PesquisaGlobal5->Valores = std::move(valores); }
+  ~BindsPesquisaCancelamento() { F_PesquisaGlobal5->Valores.Clear(); }
+};
 
 // The order query of the destination checks: approved orders with a shipping list, at `link`
 // (empty: this database, "@MASTER": the master's).
@@ -201,9 +230,22 @@ void TF_eDocNFeCancelamento::montar() {
   pnlRecepcaoFisica = painel("pnlRecepcaoFisica", 52, QStringLiteral("Recepção Física"));
   std::tie(edtRecepcaoFisica, spBtnPesquisaRecepFisica) = campo(pnlRecepcaoFisica, "edtRecepcaoFisica", "spBtnPesquisaRecepFisica");
   edtRecepcaoFisica->OnExit = [this](TObject*) { ValidarRecepcaoFisica(); };
+  spBtnPesquisaRecepFisica->OnClick = [this](TObject*) {
+    pesquisarNoCampo(edtRecepcaoFisica, sqlPesquisaRecepcaoFisica(), 1, &TF_eDocNFeCancelamento::ValidarRecepcaoFisica);
+  };
   pnlPedidoDestino = painel("pnlPedidoDestino", 52, QStringLiteral("Pedido Destino"));
   std::tie(edtPedidoDestino, spBtnPesquisaPedidoDestino) = campo(pnlPedidoDestino, "edtPedidoDestino", "spBtnPesquisaPedidoDestino");
   edtPedidoDestino->OnExit = [this](TObject*) { edtPedidoDestinoExit(); };
+  spBtnPesquisaPedidoDestino->OnClick = [this](TObject*) {
+    pesquisarNoCampo(edtPedidoDestino, sqlPesquisaPedidoDestino(), 2, &TF_eDocNFeCancelamento::edtPedidoDestinoExit);
+  };
+  // F3 in an edit is its search button, when that is enabled.
+  for (auto [campo, botao] : {std::pair{edtRecepcaoFisica, spBtnPesquisaRecepFisica}, std::pair{edtPedidoDestino, spBtnPesquisaPedidoDestino}})
+    campo->OnKeyDown = [botao](TObject*, Word& Key, TShiftState) {
+      if (Key != VK_F3) return;
+      Key = 0;
+      if (botao->Enabled()) botao->Click();
+    };
   btnTranferenciaExpedicao = new TButton(this);
   btnTranferenciaExpedicao->SetName(QStringLiteral("btnTranferenciaExpedicao"));
   btnTranferenciaExpedicao->SetParent(pnlPedidoDestino);
@@ -232,7 +274,7 @@ void TF_eDocNFeCancelamento::montar() {
   cxGrid2 = new TDBGrid(this);
   cxGrid2->SetName(QStringLiteral("cxGrid2"));
   cxGrid2->SetParent(gbDocumentos);
-  cxGrid2->SetBounds(8, 18, 430, 140);
+  cxGrid2->SetBounds(8, 18, 536, 140);
   cxGrid2->SetDataSource(dtsDocumentosComLeitor);
   struct Coluna {
     const char* campo;
@@ -242,7 +284,8 @@ void TF_eDocNFeCancelamento::montar() {
   static const Coluna kColunas[] = {{"NUMERO_DOCUMENTO", "Documento", 80},
                                     {"ID_RECEPCAO_PRODUTO", "Recepção Física", 100},
                                     {"SEQUENCIAL_PEDIDO_DESTINO", "Pedido Destino", 100},
-                                    {"FINALIZADA_TRANFERENCIA_PEDIDO", "Transferência Expedição", 130}};
+                                    {"FINALIZADA_TRANFERENCIA_PEDIDO", "Transferência Expedição", 150},
+                                    {"BOTAO_TRANFERENCIA_PEDIDO", "", 90}};
   for (const Coluna& c : kColunas) {
     TColumn* col = cxGrid2->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));
@@ -253,18 +296,28 @@ void TF_eDocNFeCancelamento::montar() {
       col->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
       col->SetReadOnly(true);
     }
+    if (col->FieldName() == QLatin1String("ID_RECEPCAO_PRODUTO")) {
+      col->SetButton(cbEllipsis);
+      col->OnButtonClick = [this](TColumn*) { pesquisarNaLinha("ID_RECEPCAO_PRODUTO", sqlPesquisaRecepcaoFisica()); };
+    } else if (col->FieldName() == QLatin1String("SEQUENCIAL_PEDIDO_DESTINO")) {
+      col->SetButton(cbSearch);
+      col->OnButtonClick = [this](TColumn*) { pesquisarNaLinha("SEQUENCIAL_PEDIDO_DESTINO", sqlPesquisaPedidoDestino()); };
+    } else if (col->FieldName() == QLatin1String("BOTAO_TRANFERENCIA_PEDIDO")) {
+      // Every row's own transfer button.
+      col->SetReadOnly(true);
+      col->SetButton(cbCaption, QStringLiteral("Transferir"));
+      col->OnButtonClick = [this](TColumn*) { transferirLinha(); };
+    }
   }
-  // The row's transfer button.
-  btnTransferirLinha = new TButton(this);
-  btnTransferirLinha->SetName(QStringLiteral("btnTransferirLinha"));
-  btnTransferirLinha->SetParent(gbDocumentos);
-  btnTransferirLinha->SetCaption(QStringLiteral("Transferir"));
-  btnTransferirLinha->SetBounds(446, 18, 90, 26);
-  btnTransferirLinha->OnClick = [this](TObject*) { transferirLinha(); };
+  cxGrid2->OnKeyDown = [this](TObject*, Word& Key, TShiftState) { teclaNaGrade(Key); };
   dtsDocumentosComLeitor->OnDataChange = [this](TDataSource*, TField*) {
-    if (Visible() && rdbDesistenciaVenda->Checked() && vVariosDocumentosComLeitor) ValidarRecepcaoFisica();
+    if (!semConferencia_ && Visible() && rdbDesistenciaVenda->Checked() && vVariosDocumentosComLeitor) ValidarRecepcaoFisica();
   };
-  OnCloseQuery = [this](TObject*, bool& podeFechar) { podeFechar = desfazerTransferencias(); };
+  // Closing gives the caller its whole query back, once the transfers are undone.
+  OnCloseQuery = [this](TObject*, bool& podeFechar) {
+    podeFechar = desfazerTransferencias();
+    if (podeFechar) removerFiltro();
+  };
 }
 
 // The shown panels one under the other in the form's order, the form as tall as they are.
@@ -290,7 +343,99 @@ double TF_eDocNFeCancelamento::linha(const char* campo) const {
   return f && !f->IsNull() ? f->AsFloat() : 0;
 }
 
-void TF_eDocNFeCancelamento::removerFiltro() {}
+// The caller's query whole again; moving back to its first row is no user's move, so the
+// row checks stay quiet.
+void TF_eDocNFeCancelamento::removerFiltro() {
+  if (!vQ_NFeSelecionada || !vQ_NFeSelecionada->Filtered()) return;
+  Quieto quieto(semConferencia_);
+  vQ_NFeSelecionada->SetFiltered(false);
+}
+
+QString TF_eDocNFeCancelamento::sqlPesquisaRecepcaoFisica() const {
+  return QStringLiteral("SELECT R.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", R.DATA_RECEPCAO \"Data Recepção\"\n"
+                        "  FROM TAVRO_VEN.RECEPCAO_PRODUTO R\n") +
+         kCondicaoRecepcao + QStringLiteral(" ORDER BY R.ID_RECEPCAO_PRODUTO DESC");
+}
+
+QString TF_eDocNFeCancelamento::sqlPesquisaPedidoDestino() const {
+  return QStringLiteral(
+      "SELECT P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\", E.NOME_FANTASIA \"Nome Fantasia\",\n"
+      "       P.DATA_EMISSAO \"Data Emissao\"\n"
+      "  FROM TAVRO_VEN.PEDIDO P, TAVRO_VEN.ROMANEIO RO, TAVRO_VEN.ENTIDADE E\n"
+      " WHERE RO.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+      "   AND E.CODIGO_ENTIDADE (+) = P.CODIGO_CLIENTE\n"
+      "   AND P.SITUACAO = 'A'\n"
+      "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+      "   AND NOT EXISTS (SELECT 1 FROM TAVRO_VEN.ITEM_PEDIDO_LOTE L, TAVRO_VEN.ITEM_PEDIDO I\n"
+      "                    WHERE L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+      "                      AND I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)\n"
+      " ORDER BY P.SEQUENCIAL_PEDIDO DESC");
+}
+
+// The search over the current row's company (and invoice); Null when left without a choice.
+Variant TF_eDocNFeCancelamento::pesquisar(const QString& sql, int campo) {
+  if (!aberta() || vQ_NFeSelecionada->IsEmpty()) return Null();
+  TParams valores;
+  valores.CreateParam(ftFloat, QStringLiteral("CODIGO_EMPRESA"), ptInput).SetValue(Variant(linha("CODIGO_EMPRESA")));
+  valores.CreateParam(ftFloat, QStringLiteral("SEQUENCIAL_NOTA"), ptInput).SetValue(Variant(linha("SEQUENCIAL_NOTA")));
+  BindsPesquisaCancelamento binds(std::move(valores));
+  return F_PesquisaGlobal5->Open(sql, 1, campo, 3, pgWordSearch);
+}
+
+// The buttons beside the edits: the choice goes into the edit, whose exit then runs.
+void TF_eDocNFeCancelamento::pesquisarNoCampo(TEdit* campo, const QString& sql, int padrao, void (TF_eDocNFeCancelamento::*saida)()) {
+  if (campo->CanFocus()) campo->SetFocus();
+  const Variant v = pesquisar(sql, padrao);
+  if (VarIsNull(v)) return;
+  campo->SetText(VarToStr(v));
+  (this->*saida)();
+}
+
+// The buttons in the grid's cells: the choice goes into the row.
+void TF_eDocNFeCancelamento::pesquisarNaLinha(const char* coluna, const QString& sql) {
+  const Variant v = pesquisar(sql, 1);
+  if (VarIsNull(v)) return;
+  TQuery& q = *vQ_NFeSelecionada;
+  if (q.State() == dsBrowse) q.Edit();
+  q.FieldByName(QString::fromLatin1(coluna))->SetValue(v);
+}
+
+// Enter in the motive's column: under "Novo Faturamento" a changed destination first undoes
+// the transfer to the one before (put back when that fails); then the destination's checks,
+// and the next row in the same column.
+void TF_eDocNFeCancelamento::teclaNaGrade(Word& Key) {
+  if (Key != VK_RETURN || !aberta()) return;
+  TField* focada = cxGrid2->SelectedField();
+  const QString motivo = rdbDesistenciaVenda->Checked() ? QStringLiteral("ID_RECEPCAO_PRODUTO") : QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO");
+  if (!focada || focada->FieldName().compare(motivo, Qt::CaseInsensitive) != 0) return;
+  Key = 0;
+  // What the cell held before this edit, the editor's text not yet in the row.
+  const double anterior = focada->IsNull() ? 0 : focada->AsFloat();
+  {
+    // The text typed goes into the row; its check runs once, below, and stops the key.
+    Quieto quieto(semConferencia_);
+    cxGrid2->ApplyEditor();
+  }
+  TQuery& q = *vQ_NFeSelecionada;
+  if (rdbDesistenciaVenda->Checked()) {
+    ValidarRecepcaoFisica();
+  } else {
+    const double atual = focada->IsNull() ? 0 : focada->AsFloat();
+    if (anterior > 0 && anterior != atual) {
+      if (!desfazerTransferenciaPedido(linha("SEQUENCIAL_PEDIDO"), anterior)) {
+        if (q.State() == dsBrowse) q.Edit();
+        focada->SetValue(Variant(anterior));
+      } else if (linha("FINALIZADA_TRANFERENCIA_PEDIDO") > 0) {
+        // The boxes went back to the origin: the new destination needs its own transfer.
+        if (q.State() == dsBrowse) q.Edit();
+        q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO"))->SetValue(Variant(0));
+      }
+    }
+    ValidaPedidoDestino();
+  }
+  if (q.State() != dsBrowse) q.Post();
+  q.Next();
+}
 
 void TF_eDocNFeCancelamento::FormShow(TObject* Sender) {
   TF_Single_Form5::FormShow(Sender);
@@ -302,6 +447,13 @@ void TF_eDocNFeCancelamento::FormShow(TObject* Sender) {
   contarNFeComLeitor();
   configurarMotivoCancelamento();
   habilitarControlesMotivo();
+  // Only the documents with reader items are shown, walked, checked and edited here (a
+  // selection without the count has none).
+  if (aberta() && vQ_NFeSelecionada->FindField(QStringLiteral("QTD_ITENS_LEITOR"))) {
+    vQ_NFeSelecionada->SetFiltered(false);
+    vQ_NFeSelecionada->SetFilter(QStringLiteral("qtd_itens_leitor >= 1"));
+    vQ_NFeSelecionada->SetFiltered(true);
+  }
   exibirControlesTransferencia();
 }
 
@@ -327,9 +479,6 @@ void TF_eDocNFeCancelamento::contarNFeComLeitor() {
     if (linha("QTD_ITENS_LEITOR") > 0) ++vQtdNfeSelecComLeitor;
   }
   q.First();
-  // The rows without reader items stay out of the dialog's walks: the first one with them.
-  while (!q.Eof() && linha("QTD_ITENS_LEITOR") < 1) q.Next();
-  if (q.Eof()) q.First();
 }
 
 void TF_eDocNFeCancelamento::mostrarPainelDocumentos(bool v) {
@@ -394,6 +543,7 @@ void TF_eDocNFeCancelamento::habilitarControlesMotivo() {
       if (c->FieldName() == QLatin1String("ID_RECEPCAO_PRODUTO")) {
         c->SetVisible(desistencia);
         c->SetReadOnly(vRecepcaoAutomatica);
+        c->SetButtonEnabled(!vRecepcaoAutomatica);
       } else if (c->FieldName() == QLatin1String("SEQUENCIAL_PEDIDO_DESTINO")) {
         c->SetVisible(!desistencia);
       }
@@ -405,11 +555,12 @@ void TF_eDocNFeCancelamento::exibirControlesTransferencia() {
   const bool novo = rdbNovoFaturamento->Checked();
   const bool documentos = pnlDocumentosItensLeitor->Visible();
   btnTranferenciaExpedicao->SetVisible(!documentos && novo);
-  pnlRealizouTransferencia->SetVisible(!documentos && novo && vNotaFaturamento && vExistePedidoItensLeitor);
+  pnlRealizouTransferencia->SetVisible(!documentos && novo);
   TColumns* cols = cxGrid2->Columns();
   for (int i = 0; i < cols->Count(); ++i)
-    if (cols->Items(i)->FieldName() == QLatin1String("FINALIZADA_TRANFERENCIA_PEDIDO")) cols->Items(i)->SetVisible(documentos && novo);
-  btnTransferirLinha->SetVisible(documentos && novo);
+    if (cols->Items(i)->FieldName() == QLatin1String("FINALIZADA_TRANFERENCIA_PEDIDO") ||
+        cols->Items(i)->FieldName() == QLatin1String("BOTAO_TRANFERENCIA_PEDIDO"))
+      cols->Items(i)->SetVisible(documentos && novo);
   arrumar();
 }
 
@@ -436,18 +587,8 @@ void TF_eDocNFeCancelamento::ValidarRecepcaoFisica() {
                            ? StrToInt(edtRecepcaoFisica->Text().trimmed())
                            : int(linha("ID_RECEPCAO_PRODUTO"));
   if (recepcao == 0) return;
-  auto q = AbreNFeCancelamento(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.RECEPCAO_PRODUTO R\n"
-                               " WHERE R.TIPO_RECEPCAO = 'N'\n"
-                               "   AND R.DATA_ENCERRAMENTO IS NOT NULL\n"
-                               "   AND R.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO\n"
-                               "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-                               "   AND EXISTS (SELECT 1 FROM TAVRO_VEN.ITEM_RECEPCAO_PRODUTO IR\n"
-                               "                WHERE IR.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO)\n"
-                               "   AND R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
-                               "   AND EXISTS (SELECT 1 FROM TAVRO_MAT.NOTA_SAIDA NS, TAVRO_VEN.ITEM_PEDIDO IP\n"
-                               "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
-                               "                  AND IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
-                               "                  AND IP.MODO_EMBARQUE = 'L')"),
+  auto q = AbreNFeCancelamento(QStringLiteral("SELECT COUNT(*) QTDE FROM TAVRO_VEN.RECEPCAO_PRODUTO R\n") + kCondicaoRecepcao +
+                                   QStringLiteral("   AND R.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO_PRODUTO"),
                 {{"ID_RECEPCAO_PRODUTO", Variant(recepcao)},
                  {"CODIGO_EMPRESA", Variant(linha("CODIGO_EMPRESA"))},
                  {"SEQUENCIAL_NOTA", Variant(linha("SEQUENCIAL_NOTA"))}});
@@ -618,7 +759,7 @@ bool TF_eDocNFeCancelamento::validarTransferenciaConcluida() {
     } else if (pnlDocumentosItensLeitor->Visible() && rdbNovoFaturamento->Checked() && aberta()) {
       TQuery& q = *vQ_NFeSelecionada;
       for (q.First(); ok && !q.Eof(); q.Next())
-        if (linha("QTD_ITENS_LEITOR") >= 1) ok = linha("FINALIZADA_TRANFERENCIA_PEDIDO") == 1;
+        ok = linha("FINALIZADA_TRANFERENCIA_PEDIDO") == 1;
     }
   } catch (const EAbort&) {
     throw;
@@ -653,7 +794,6 @@ void TF_eDocNFeCancelamento::SpeedButton3Click(TObject*) {
     if (vVariosDocumentosComLeitor && aberta()) {
       TQuery& q = *vQ_NFeSelecionada;
       for (q.First(); !q.Eof(); q.Next()) {
-        if (linha("QTD_ITENS_LEITOR") < 1) continue;
         const QString doc = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString();
         if (desistencia && vExigeRecepcaoFisicaDesistencia && q.FieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO"))->IsNull())
           Adverte(QStringLiteral("ATENÇÃO!\rPara o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "

@@ -7,6 +7,7 @@
 
 #include "module/framework/C_SingleForm.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Variant.h"
 
 class TQuery;
 class TDataSource;
@@ -71,7 +72,7 @@ public:
   TRadioButton *rdbDesistenciaVenda = nullptr, *rdbNovoFaturamento = nullptr;
   TEdit *edtRecepcaoFisica = nullptr, *edtPedidoDestino = nullptr;
   TSpeedButton *spBtnPesquisaRecepFisica = nullptr, *spBtnPesquisaPedidoDestino = nullptr;
-  TButton *btnTranferenciaExpedicao = nullptr, *btnTransferirLinha = nullptr;
+  TButton* btnTranferenciaExpedicao = nullptr;
   TCheckBox* ckbRealizaTransferencia = nullptr;
   TGroupBox* gbDocumentos = nullptr;
   TDBGrid* cxGrid2 = nullptr;
@@ -89,6 +90,11 @@ protected:
   void definirOrigem(TQuery* selecionadas, TQuery* parametros, bool romaneio);
   void carregarDadosCancelamento();
   void removerFiltro();
+  // The searches' statements: the receptions the check accepts for the current row's invoice,
+  // newest first; the company's approved orders with a shipping list and no shipped box,
+  // highest first.
+  QString sqlPesquisaRecepcaoFisica() const;
+  QString sqlPesquisaPedidoDestino() const;
 
 private:
   void montar();
@@ -105,6 +111,10 @@ private:
   void btnTranferenciaExpedicaoClick();
   void transferirLinha();
   void mostrarPainelDocumentos(bool v);
+  Variant pesquisar(const QString& sql, int campo);
+  void pesquisarNoCampo(TEdit* campo, const QString& sql, int padrao, void (TF_eDocNFeCancelamento::*saida)());
+  void pesquisarNaLinha(const char* coluna, const QString& sql);
+  void teclaNaGrade(Word& Key);
   void arrumar();
   bool aberta() const;
   double linha(const char* campo) const;
@@ -113,6 +123,7 @@ private:
   TQuery* vQ_ParametrosVendas = nullptr;
   bool vTabRomaneioVisible = false;
   TNotifyEvent pProcedure_;
+  bool semConferencia_ = false;  // the rows' checks wait (the filter removed, a cell written)
 };
 
 extern TF_eDocNFeCancelamento* F_eDocNFeCancelamento;

@@ -617,6 +617,9 @@ public:
   void verificarDataFaturamentoRomaneio();
   // The flag the cancellation check hands to the cancellation dialog ("1": an outgoing document).
   QString vNotaSaidaCancelamento;
+  // "Documentos": the duplicate statement chosen by the company's line of business, for the
+  // installation's duplicate layouts.
+  QString sql_impressao_duplicata;
   int V_QtdeReentradaSelecionado = 0;
   int v_sequencial_romaneio_selecionado = 0;
 

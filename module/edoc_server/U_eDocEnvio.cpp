@@ -63,6 +63,8 @@ const QString kSelecaoEnvio = QStringLiteral(
 
 }  // namespace
 
+const QString& edocbd::SqlSelecaoNFe() { return kSelecaoEnvio; }
+
 // ------------------------------------------------------------------------------- selection
 
 TQuery* TF_eDoc::selecionarNFe() {
@@ -98,7 +100,7 @@ TQuery* TF_eDoc::selecionarNFe() {
 
 TQuery* TF_eDoc::reabrirSelecaoNFe() {
   if (!selecao_) {
-    selecao_.reset(ConsultaEnvio(kSelecaoEnvio));
+    selecao_.reset(ConsultaEnvio(edocbd::SqlSelecaoNFe()));
     selecao_->SetCachedUpdates(true);  // the refreshed number and key are shown, never stored from here
   }
   selecao_->Close();

@@ -249,6 +249,7 @@ void TF_eDoc::btnDocumentosClick(TObject*) {
   ListarNotasBoletos(selecao, false);
   const std::unique_ptr<TQuery> financeiros = Consulta(edocpassos::SqlDocumentosFinanceiros());
   financeiros->Open();
+  sql_impressao_duplicata = edocpassos::SqlDuplicataDoRamo(*financeiros);
   LimpaClausulaIn(8);
   LimpaClausulaIn(9);
   bool duplicatas = false, boletosAVer = false;

@@ -68,6 +68,9 @@ inline const QString kObservacoes = QStringLiteral(
 
 // Statements run on "Data_Base" by the manager's routines.
 namespace edocbd {
+// The statement of the selected NF-e (`Q_NFeSelecionada`) over key 1 of the IN clauses, with
+// what the cancellation dialog reads and its working columns.
+const QString& SqlSelecaoNFe();
 // One transaction for an operation's writes and the server's answer (the one both managers use).
 using Transacao = edoccanc::Transacao;
 // The cancellations' transaction is the manager's.

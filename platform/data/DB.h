@@ -409,6 +409,18 @@ class TDataSet {
   bool BookmarkValid(TBookmark b) const;
   void GotoBookmark(TBookmark b);  // raises "Registro não encontrado" for a row that is gone
 
+  // ------------------------------------------------ filter
+  // While Filtered is on, rows that fail the filter are out of every walk, count, search
+  // and grid, as if absent; edits stay in the rows. The text joins comparisons
+  // "FIELD op value" (op one of = <> < > <= >=, value a number or a 'text') with AND and OR
+  // (AND first); a null never passes a comparison. A posted row that no longer passes is
+  // left for the next one. Turning the filter on or off, or changing its text while on, goes
+  // to the first row.
+  const QString& Filter() const noexcept { return filterText_; }
+  void SetFilter(const QString& text);  // raises for a text it cannot read
+  bool Filtered() const noexcept { return filtered_; }
+  void SetFiltered(bool on);
+
   // ------------------------------------------------ editing
   void Edit();
   void Insert();  // a new row before the current one
@@ -651,7 +663,16 @@ class TDataSet {
   int rowCount() const noexcept { return int(meta_.size()); }
   bool fetchMore() const;  // false when no row came
   void fetchAll() const;
-  bool visible(int r) const noexcept { return meta_[size_t(r)].status != usDeleted; }
+  bool visible(int r) const noexcept {
+    return meta_[size_t(r)].status != usDeleted && (!filtering() || passesFilter(r));
+  }
+  // Every row counts: no deleted row kept and no filter on.
+  bool plainRows() const noexcept { return deleted_ == 0 && !filtering(); }
+  bool filtering() const noexcept { return filtered_ && !filterTerms_.empty(); }
+  bool passesFilter(int r) const noexcept;
+  void resolveFilter();  // binds the filter's names to the fields
+  int countVisible() const;
+  void leaveHiddenRow();  // after a post: off a row the filter now hides
   int nextVisible(int from) const;  // first visible row at or after from, or -1
   int prevVisible(int from) const;  // first visible row at or before from, or -1
   int physicalOf(int recNo) const;
@@ -706,6 +727,17 @@ class TDataSet {
   std::unordered_map<std::uint32_t, CacheEntry> cache_;
   std::uint64_t seq_ = 0;
   std::vector<Settled> settled_;
+
+  // The filter: alternatives (OR) of comparisons that must all pass (AND).
+  struct FilterTerm {
+    QString field;
+    enum Op : std::uint8_t { Eq, Ne, Lt, Gt, Le, Ge } op = Eq;
+    Variant value;
+    const TField* bound = nullptr;
+  };
+  QString filterText_;
+  std::vector<std::vector<FilterTerm>> filterTerms_;
+  bool filtered_ = false;
 
   int disableCount_ = 0;
   bool activeChangedWhileDisabled_ = false;

@@ -593,10 +593,14 @@ void TDataSet::fetchAll() const {
 
 int TDataSet::RecordCount() const {
   fetchAll();
-  return state_ == dsInactive ? 0 : rowCount() - deleted_;
+  if (state_ == dsInactive) return 0;
+  return filtering() ? countVisible() : rowCount() - deleted_;
 }
 
-int TDataSet::FetchedCount() const noexcept { return state_ == dsInactive ? 0 : rowCount() - deleted_; }
+int TDataSet::FetchedCount() const noexcept {
+  if (state_ == dsInactive) return 0;
+  return filtering() ? countVisible() : rowCount() - deleted_;
+}
 
 bool TDataSet::AllRowsFetched() const noexcept { return state_ == dsInactive || !moreRows(); }
 
@@ -626,7 +630,7 @@ int TDataSet::prevVisible(int from) const {
 
 int TDataSet::physicalOf(int recNo) const {
   if (recNo < 1 || state_ == dsInactive) return -1;
-  if (deleted_ == 0) {
+  if (plainRows()) {
     while (recNo > rowCount() && fetchMore()) {
     }
     return recNo <= rowCount() ? recNo - 1 : -1;
@@ -662,7 +666,7 @@ void TDataSet::removeRow(int r) {
 
 int TDataSet::RecNo() const {
   if (state_ == dsInactive || cur_ < 0) return 0;
-  if (deleted_ == 0) return cur_ + 1;
+  if (plainRows()) return cur_ + 1;
   int n = 0;
   for (int r = 0; r <= cur_; ++r)
     if (visible(r)) ++n;
@@ -681,6 +685,7 @@ void TDataSet::Open() {
   fire(BeforeOpen);
   try {
     openCursor();
+    if (filtered_) resolveFilter();
   } catch (...) {
     store_.clear();
     meta_.clear();
@@ -1105,6 +1110,7 @@ void TDataSet::Post() {
   }
   endEditing();
   setState(dsBrowse);
+  leaveHiddenRow();
   resync();
   fire(AfterPost);
 }

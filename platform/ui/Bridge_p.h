@@ -9,6 +9,8 @@
 
 class QKeyEvent;
 
+#include <QIcon>
+
 namespace ui::detail {
 
 // Makes sure a QApplication exists before the first widget is built.
@@ -28,5 +30,8 @@ Word keyCodeOf(const QKeyEvent& e);
 TShiftState shiftOf(const QKeyEvent& e);
 // Menu shortcuts of the control's pop-up menus and its form's main menu.
 bool dispatchShortCut(TWinControl* control, TShortCut sc);
+
+// The magnifier of the search buttons, shared by the grid's search cells.
+QIcon searchGlyph();
 
 }  // namespace ui::detail

@@ -6,6 +6,9 @@
 #include "platform/ui/Forms.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyleOptionButton>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -21,6 +24,15 @@
 #include <utility>
 
 using namespace ui::detail;
+
+namespace ui::detail {
+// The button's part of a cell: 20 pixels at its right edge, or the whole cell for a caption.
+QRect cellButtonRect(const QRect& cell, TColumnButton kind) {
+  if (kind == cbNone) return {};
+  if (kind == cbCaption) return cell.adjusted(1, 1, -1, -1);
+  return QRect(cell.right() - 19, cell.top() + 1, 19, cell.height() - 2);
+}
+}  // namespace ui::detail
 
 namespace {
 Qt::Alignment qtAlign(TAlignment a) {
@@ -261,6 +273,31 @@ protected:
     }
     return QTableView::moveCursor(action, modifiers);
   }
+public:
+  void applyEditor() {
+    if (QWidget* editor = indexWidget(currentIndex())) {
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
+
+protected:
+  // A press on a cell's button is the button's click, not a cell edit.
+  void mousePressEvent(QMouseEvent* e) override {
+    const QModelIndex at = indexAt(e->position().toPoint());
+    auto* m = static_cast<GridModel*>(model());
+    if (at.isValid() && m && e->button() == Qt::LeftButton) {
+      TColumn* c = grid->visibleColumn(at.column());
+      const int recNo = m->recOf(at.row());
+      if (c && recNo > 0 && c->Button() != cbNone &&
+          grid->CellButtonRect(recNo, c->Index()).contains(e->position().toPoint())) {
+        e->accept();
+        Application->Guard([&] { grid->ClickCellButton(recNo, c->Index()); });
+        return;
+      }
+    }
+    QTableView::mousePressEvent(e);
+  }
 };
 
 namespace {
@@ -277,6 +314,34 @@ public:
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     unregisterWidget(editor);
     QStyledItemDelegate::destroyEditor(editor, index);
+  }
+
+  // A column's button: the cell drawn beside it (or under it, for a caption), then the button.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* m = static_cast<const GridModel*>(index.model());
+    TColumn* c = m && size_t(index.column()) < m->columns.size() ? grid->Columns()->Items(m->columns[size_t(index.column())])
+                                                                  : nullptr;
+    if (!c || c->Button() == cbNone) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QRect botao = ui::detail::cellButtonRect(option.rect, c->Button());
+    QStyleOptionViewItem celula = option;
+    if (c->Button() != cbCaption) celula.rect.setRight(botao.left() - 1);
+    else celula.text.clear();
+    QStyledItemDelegate::paint(painter, celula, index);
+    QStyleOptionButton b;
+    b.rect = botao;
+    b.state = QStyle::State_Raised | (c->ButtonEnabled() ? QStyle::State_Enabled : QStyle::State_None);
+    if (c->Button() == cbCaption) b.text = c->ButtonCaption();
+    else if (c->Button() == cbEllipsis) b.text = QStringLiteral("...");
+    else {
+      b.icon = ui::detail::searchGlyph();
+      b.iconSize = QSize(14, 14);
+    }
+    const QWidget* w = option.widget;
+    QStyle* st = w ? w->style() : QApplication::style();
+    st->drawControl(QStyle::CE_PushButton, &b, painter, w);
   }
 
 protected:
@@ -484,6 +549,17 @@ void TColumn::SetFooterFormat(const QString& f) {
 }
 
 void TColumn::changed() { grid_->columnsChanged(); }
+
+void TColumn::SetButton(TColumnButton kind, const QString& caption) {
+  button_ = kind;
+  buttonCaption_ = caption;
+  grid_->Invalidate();
+}
+
+void TColumn::SetButtonEnabled(bool v) {
+  buttonEnabled_ = v;
+  grid_->Invalidate();
+}
 
 TColumn* TColumns::Add() {
   if (default_) {
@@ -997,6 +1073,26 @@ bool TDBGrid::WriteCell(int recNo, int column, const QString& text) {
   if (f->Text() == text && ds->State() == dsBrowse) return true;  // nothing typed
   if (ds->State() == dsBrowse) ds->Edit();
   f->SetText(text);
+  return true;
+}
+
+void TDBGrid::ApplyEditor() { static_cast<GridView*>(d_->view)->applyEditor(); }
+
+QRect TDBGrid::CellButtonRect(int recNo, int column) const {
+  if (column < 0 || column >= columns_.Count() || columns_.Items(column)->Button() == cbNone) return {};
+  const int row = d_->model->viewOf(recNo), col = viewColumnOf(column);
+  if (row < 0 || row >= d_->model->viewRowCount() || col < 0) return {};
+  return ui::detail::cellButtonRect(d_->view->visualRect(d_->model->index(row, col)), columns_.Items(column)->Button());
+}
+
+bool TDBGrid::ClickCellButton(int recNo, int column) {
+  if (column < 0 || column >= columns_.Count()) return false;
+  TColumn* c = columns_.Items(column);
+  TDataSet* ds = DataSet();
+  if (c->Button() == cbNone || !c->ButtonEnabled() || !ds || recNo < 1 || recNo > rowsToShow()) return false;
+  if (ds->RecNo() != recNo) ds->SetRecNo(recNo);
+  SetSelectedIndex(column);
+  if (c->OnButtonClick) c->OnButtonClick(c);
   return true;
 }
 

@@ -5,9 +5,11 @@
 // grid also leaves unread the rows of a query that nobody has scrolled to yet.
 #include "platform/ui/Controls.h"
 
+#include <QRect>
 #include <QStringList>
 
 class QImage;
+#include <functional>
 #include <set>
 
 class TDataSource;
@@ -35,6 +37,13 @@ private:
 };
 
 enum TFooterKind { fkNone, fkSum, fkCount, fkAverage, fkMin, fkMax };
+
+class TColumn;
+using TDBGridColumnEvent = std::function<void(TColumn* Column)>;
+
+// A button in every cell of a column: an ellipsis or the search glyph at the cell's right
+// edge, or a caption over the whole cell.
+enum TColumnButton { cbNone, cbEllipsis, cbSearch, cbCaption };
 
 class TColumn {
 public:
@@ -74,6 +83,14 @@ public:
   void SetSorting(bool v) { sorting_ = v; }
   bool Filtering() const { return filtering_; }
   void SetFiltering(bool v) { filtering_ = v; }
+  // The cells' button; a click on it (or TDBGrid::ClickCellButton) makes its row the current
+  // one and calls OnButtonClick. A disabled button is drawn greyed and does nothing.
+  TColumnButton Button() const { return button_; }
+  void SetButton(TColumnButton kind, const QString& caption = QString());
+  QString ButtonCaption() const { return buttonCaption_; }
+  bool ButtonEnabled() const { return buttonEnabled_; }
+  void SetButtonEnabled(bool v);
+  TDBGridColumnEvent OnButtonClick;
 
 private:
   friend class TDBGrid;
@@ -98,6 +115,9 @@ private:
   QString footerFormat_;
   bool sorting_ = true;
   bool filtering_ = true;
+  TColumnButton button_ = cbNone;
+  QString buttonCaption_;
+  bool buttonEnabled_ = true;
 };
 
 class TColumns {
@@ -164,7 +184,6 @@ struct TCellLook {
   int Image = -1;  // one of the grid's images, drawn at the cell's right edge; -1: none
 };
 
-using TDBGridColumnEvent = std::function<void(TColumn* Column)>;
 using TGetCellColorEvent =
     std::function<void(TObject* Sender, TColumn* Column, bool Selected, TCellLook& Look)>;
 
@@ -229,6 +248,13 @@ public:
   // nor the field is read-only; the text goes into the field of that row (put in edit).
   bool CanEditColumn(int column) const;
   bool WriteCell(int recNo, int column, const QString& text);
+  // Writes an open cell editor's text into its row and closes it, as leaving the cell does
+  // (a key handler that moves the dataset calls it first).
+  void ApplyEditor();
+  // Where the button of a cell is drawn, in the view's viewport (empty when the column has
+  // none or the row is not shown), and the click on it: false when there is no enabled one.
+  QRect CellButtonRect(int recNo, int column) const;
+  bool ClickCellButton(int recNo, int column);
   // Redraws after changes the dataset did not announce.
   void Invalidate();
   QWidget* FocusWidget() const override;

@@ -117,8 +117,8 @@ void TSpeedButton::SetGroupIndex(int g) {
 
 void TSpeedButton::LoadGlyph(const QString& fileName) { static_cast<QToolButton*>(Widget())->setIcon(QIcon(fileName)); }
 
-namespace {
-QIcon searchIcon() {
+namespace ui::detail {
+QIcon searchGlyph() {
   static const QIcon icon = [] {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -133,11 +133,11 @@ QIcon searchIcon() {
   }();
   return icon;
 }
-}  // namespace
+}  // namespace ui::detail
 
 void TSpeedButton::SetSearchGlyph() {
   auto* b = static_cast<QToolButton*>(Widget());
-  b->setIcon(searchIcon());
+  b->setIcon(ui::detail::searchGlyph());
   b->setIconSize(QSize(16, 16));
   // A button with a caption shows the glass beside it; without one, the glass alone.
   b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

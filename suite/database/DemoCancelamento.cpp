@@ -32,6 +32,53 @@ void edocCancellation(Context& c) {
 namespace {
 // Keys from 59001 on: clear of the small ones tests add by hand.
 constexpr int64_t kChaveCancelamento = 59001;
+
+// An order's outgoing invoice (number: the order's + 100) and its authorised NF-e on the
+// romaneio; the invoice's key.
+int64_t FaturaLeitor(Context& c, int empresa, int64_t romaneio, int64_t pedido, int numero, int64_t destinatario,
+                     int64_t saida) {
+  using sqlengine::Value;
+  auto whole = [](int64_t v) { return Value::integer(v); };
+  auto txt = [](const char* v) { return Value::text(v); };
+  c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)},
+                                    {"nota_saida", whole(numero + 100)}, {"serie", txt("1")},
+                                    {"data_emissao", Value::date(c.today - 1)}, {"codigo_cliente", whole(c.clients.front())},
+                                    {"sequencial_pedido", whole(pedido)}, {"valor_total", Value::number(980.0)},
+                                    {"situacao", txt("A")}});
+  auto seq = c.db.query("select tavro_nfe.sq_nota_fiscal.nextval from dual");
+  seq->next();
+  const int64_t nfe = seq->value(0).asInt();
+  seq.reset();
+  c.insert("tavro_nfe.nota_fiscal",
+           {{"id_nota_fiscal", whole(nfe)}, {"codigo_empresa", whole(empresa)}, {"tipo_documento", whole(1)},
+            {"especie", txt("NFe")}, {"serie", txt("1")}, {"numero_documento", whole(numero + 100)},
+            {"chave_acesso", Value::text(accessKey(c, empresa, c.today - 1, 1, numero + 100, nfe))},
+            {"data_emissao", Value::date(c.today - 1)}, {"nome_dest", txt("Distribuidora Leitor Ltda")},
+            {"id_entidade_dest", whole(destinatario)},
+            {"valor_total", Value::number(980.0)}, {"situacao", txt("A")}, {"forma_emissao", whole(1)},
+            {"emitente", whole(0)}, {"origem", txt("RO")}, {"sequencial_romaneio", whole(romaneio)},
+            {"sequencial_pedido", whole(pedido)}, {"sequencial_nota", whole(saida)}, {"versao_xml_nfe", txt("4.00")},
+            {"usuario_criacao", txt("MSOUZA")}, {"data_criacao", Value::date(c.today - 1)}});
+  c.db.execute("update tavro_mat.nota_saida set id_nota_fiscal = " + std::to_string(nfe) +
+               " where sequencial_nota_saida = " + std::to_string(saida));
+  return saida;
+}
+
+// The reception of an invoice's returned boxes, with one item of the product.
+void RecepcaoLeitor(Context& c, int empresa, int numero, int64_t saida, int64_t produto, bool encerrada) {
+  using sqlengine::Value;
+  auto whole = [](int64_t v) { return Value::integer(v); };
+  const int64_t recepcao = proxima(c, "tavro_ven.recepcao_produto", "id_recepcao_produto", kChaveCancelamento);
+  c.insert("tavro_ven.recepcao_produto",
+           {{"id_recepcao_produto", whole(recepcao)}, {"numero_documento", whole(numero)}, {"serie", Value::text("1")},
+            {"codigo_empresa", whole(empresa)}, {"tipo_recepcao", Value::text("N")},
+            {"data_encerramento", encerrada ? Value::date(c.today) : Value::null()},
+            {"sequencial_nota_saida", whole(saida)}, {"data_recepcao", Value::date(c.today)}});
+  c.insert("tavro_ven.item_recepcao_produto",
+           {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto", kChaveCancelamento))},
+            {"id_recepcao_produto", whole(recepcao)}, {"sequencial_produto", whole(produto)},
+            {"quantidade", whole(4)}});
+}
 }  // namespace
 
 // Orders are found by their numbers (5901 on), receptions by their documents (5901, 5902), the
@@ -124,40 +171,9 @@ void edocCancellationReader(Context& c) {
                                                 {"sequencial_produto", whole(p.produto)},
                                                 {"numero_lote", Value::text("L" + std::to_string(p.numero * 10 + caixa))}});
     if (p.leitor) {
-      c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)},
-                                        {"nota_saida", whole(p.numero + 100)}, {"serie", txt("1")},
-                                        {"data_emissao", Value::date(c.today - 1)}, {"codigo_cliente", whole(c.clients.front())},
-                                        {"sequencial_pedido", whole(pedido)}, {"valor_total", Value::number(980.0)},
-                                        {"situacao", txt("A")}});
-      // Its authorised NF-e on the invoiced romaneio.
-      auto seq = c.db.query("select tavro_nfe.sq_nota_fiscal.nextval from dual");
-      seq->next();
-      const int64_t nfe = seq->value(0).asInt();
-      seq.reset();
-      c.insert("tavro_nfe.nota_fiscal",
-               {{"id_nota_fiscal", whole(nfe)}, {"codigo_empresa", whole(empresa)}, {"tipo_documento", whole(1)},
-                {"especie", txt("NFe")}, {"serie", txt("1")}, {"numero_documento", whole(p.numero + 100)},
-                {"chave_acesso", Value::text(accessKey(c, empresa, c.today - 1, 1, p.numero + 100, nfe))},
-                {"data_emissao", Value::date(c.today - 1)}, {"nome_dest", txt("Distribuidora Leitor Ltda")},
-                {"id_entidade_dest", whole(destinatario)},
-                {"valor_total", Value::number(980.0)}, {"situacao", txt("A")}, {"forma_emissao", whole(1)},
-                {"emitente", whole(0)}, {"origem", txt("RO")}, {"sequencial_romaneio", whole(romaneio)},
-                {"sequencial_pedido", whole(pedido)}, {"sequencial_nota", whole(saida)}, {"versao_xml_nfe", txt("4.00")},
-                {"usuario_criacao", txt("MSOUZA")}, {"data_criacao", Value::date(c.today - 1)}});
-      c.db.execute("update tavro_mat.nota_saida set id_nota_fiscal = " + std::to_string(nfe) +
-                   " where sequencial_nota_saida = " + std::to_string(saida));
+      FaturaLeitor(c, empresa, romaneio, pedido, p.numero, destinatario, saida);
       // The reception of the returned boxes: the first invoice's closed, the second's open.
-      const bool encerrada = p.numero == 5901;
-      const int64_t recepcao = proxima(c, "tavro_ven.recepcao_produto", "id_recepcao_produto", kChaveCancelamento);
-      c.insert("tavro_ven.recepcao_produto",
-               {{"id_recepcao_produto", whole(recepcao)}, {"numero_documento", whole(p.numero)}, {"serie", txt("1")},
-                {"codigo_empresa", whole(empresa)}, {"tipo_recepcao", txt("N")},
-                {"data_encerramento", encerrada ? Value::date(c.today) : Value::null()},
-                {"sequencial_nota_saida", whole(saida)}, {"data_recepcao", Value::date(c.today)}});
-      c.insert("tavro_ven.item_recepcao_produto",
-               {{"id_item_recepcao_produto", whole(proxima(c, "tavro_ven.item_recepcao_produto", "id_item_recepcao_produto", kChaveCancelamento))},
-                {"id_recepcao_produto", whole(recepcao)}, {"sequencial_produto", whole(p.produto)},
-                {"quantidade", whole(4)}});
+      RecepcaoLeitor(c, empresa, p.numero, saida, p.produto, p.numero == 5901);
       // The second one's customer reported a return: its NF-e cannot be cancelled.
       if (p.numero == 5902) {
         const int64_t bo = proxima(c, "tavro_ven.boletim_ocorrencia_dev", "id_boletim_ocorrencia", kChaveCancelamento);
@@ -171,6 +187,44 @@ void edocCancellationReader(Context& c) {
     }
     ++pedido;
     ++item;
+  }
+}
+
+
+// Appended after every area, so that no key above moves: on "Carga com leitor" a third
+// reader-shipped order (5903) with its authorised invoice 6003 and its own closed reception,
+// and an order without reader items (5904) with its authorised invoice 6004.
+void edocCancellationReaderMore(Context& c) {
+  if (c.companies.empty() || c.clients.empty()) return;
+  using sqlengine::Value;
+  auto um = [&](const std::string& sql) {
+    auto cur = c.db.query(sql);
+    return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : int64_t(0);
+  };
+  const int empresa = c.companies.front();
+  const int64_t romaneio = um("select min(sequencial_romaneio) from tavro_ven.romaneio where descricao = 'Carga com leitor'");
+  const int64_t destinatario = um("select min(id_entidade) from tavro_ven.entidade where nome = 'Distribuidora Leitor Ltda'");
+  const int64_t produto = um("select min(i.sequencial_produto) from tavro_ven.item_pedido i, tavro_ven.pedido p "
+                             "where p.sequencial_pedido = i.sequencial_pedido and p.numero_pedido = 5901");
+  if (!romaneio || !destinatario || !produto) return;
+  for (const auto& [numero, leitor] : {std::pair{5903, true}, std::pair{5904, false}}) {
+    const int64_t pedido = proxima(c, "tavro_ven.pedido", "sequencial_pedido", kChaveCancelamento);
+    const int64_t item = proxima(c, "tavro_ven.item_pedido", "sequencial_item_pedido", kChaveCancelamento);
+    c.insert("tavro_ven.pedido", {{"sequencial_pedido", Value::integer(pedido)}, {"codigo_empresa", Value::integer(empresa)},
+                                  {"numero_pedido", Value::integer(numero)}, {"codigo_cliente", Value::integer(c.clients.front())},
+                                  {"data_pedido", Value::date(c.today - 2)}, {"situacao", Value::text("A")},
+                                  {"sequencial_romaneio", Value::integer(romaneio)}});
+    c.insert("tavro_ven.item_pedido", {{"sequencial_item_pedido", Value::integer(item)}, {"sequencial_pedido", Value::integer(pedido)},
+                                       {"sequencial_produto", Value::integer(produto)}, {"quantidade", Value::integer(4)},
+                                       {"modo_embarque", leitor ? Value::text("L") : Value::null()}});
+    for (int caixa = 0; caixa < 2; ++caixa)
+      c.insert("tavro_ven.item_pedido_lote",
+               {{"id_item_pedido_lote", Value::integer(proxima(c, "tavro_ven.item_pedido_lote", "id_item_pedido_lote", kChaveCancelamento))},
+                {"sequencial_item_pedido", Value::integer(item)}, {"sequencial_produto", Value::integer(produto)},
+                {"numero_lote", Value::text("L" + std::to_string(numero * 10 + caixa))}});
+    const int64_t saida = FaturaLeitor(c, empresa, romaneio, pedido, numero, destinatario,
+                                       proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", kChaveCancelamento));
+    if (leitor) RecepcaoLeitor(c, empresa, numero, saida, produto, true);
   }
 }
 

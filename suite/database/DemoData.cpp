@@ -166,6 +166,8 @@ void tripMonitoringSoap(Context& c);     // DemoViagemSoap.cpp
 void sanitaryCertificates(Context& c);  // DemoCertificados.cpp
 void edocCancellation(Context& c);  // DemoCancelamento.cpp
 void edocCancellationReader(Context& c);  // DemoCancelamento.cpp
+void edocCancellationReaderMore(Context& c);  // DemoCancelamento.cpp
+void edocDocumentsDuplicates(Context& c);  // DemoDuplicatasRomaneio.cpp
 void slipIssuingNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void slipHomologationNfe(Context& c);  // DemoEmissaoBoletosNfe.cpp
 void correctionLetters(Context& c);  // DemoCartaCorrecao.cpp
@@ -329,6 +331,10 @@ void fillDemo(sqlengine::Connection& connection, const DemoOptions& options) {
     // Last: the purchases with their supplier's nfeProc, ids of their own, drawn after all.
     demo::incomingNFeXml(c);
     demo::invoiceRelatedDocuments(c);
+    // After every area too: the reader romaneio's third reader invoice and its invoice without
+    // reader items move no key the areas above hold.
+    demo::edocCancellationReaderMore(c);
+    demo::edocDocumentsDuplicates(c);
     if (own) connection.commit();
   } catch (...) {
     if (own) connection.rollback();

@@ -16,9 +16,15 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
-#include "support/SelecaoCancelamento.h"
+#include "module/edoc_server/U_eDoc_p.h"
+#include "module/framework/U_PesquisaGlobal5.h"
+#include "module/framework/U_TAVRO.h"
+#include "platform/ui/DBGrids.h"
+#include "support/GradeCelulas.h"
 
 namespace {
+
+using ui::testing::ModalScript;
 
 const QString kJust15 = QStringLiteral("Erro de digitaç");
 
@@ -86,8 +92,22 @@ protected:
                       std::to_string(Pedido(numero)))
                    .asInt());
   }
-  // The selected documents as the manager hands them over: the invoices of the given orders.
-  std::unique_ptr<TQuery> Selecao(const QString& pedidos) { return tavrotest::SelecaoCancelamento(pedidos); }
+  // The selected documents as a manager hands them over: the NF-e of the given orders' invoices
+  // put under key 1, read by the document-server manager's statement.
+  std::unique_ptr<TQuery> Selecao(const QString& pedidos) {
+    LimpaClausulaIn(1);
+    auto ids = db->query("select n.id_nota_fiscal from tavro_nfe.nota_fiscal n, tavro_ven.pedido p where p.sequencial_pedido = "
+                         "n.sequencial_pedido and p.numero_pedido in (" + pedidos.toStdString() + ")");
+    while (ids->next()) InsereClausulaIn(1, Variant(int(ids->value(0).asInt())));
+    ids.reset();
+    auto q = std::make_unique<TQuery>();
+    q->SetDatabaseName("Data_Base");
+    q->SQL().SetText(edocbd::SqlSelecaoNFe());
+    q->SetCachedUpdates(true);
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), pedidos.count(',') + 1);
+    return q;
+  }
   // Types into the field and leaves it with Tab, as the user does.
   static void Digita(TEdit& campo, const QString& texto) {
     campo.SetText(QString());
@@ -229,6 +249,128 @@ TEST_F(NFeCancelamentoLeitorTest, TransferIsUndoneOnLeavingOrSwitchingMotive) {
     EXPECT_EQ(desfeitas.size(), 1u);
     d.Close();
   }
+}
+
+// One reader document: F3 and the buttons beside the edits open the searches, a choice runs the
+// edit's exit (a closed reception passes silently, a destination goes through the order
+// checks), a cancelled search leaves the edit, F3 with the button disabled does nothing.
+TEST_F(NFeCancelamentoLeitorTest, TheSearchesFillTheEditsAndRunTheirExits) {
+  auto um = Selecao("5901");
+  TF_eDocNFeCancelamento d(nullptr, um.get(), &parametros, true, {});
+  ui::testing::showForm(d);
+  auto escolhe = [&](const char* coluna, Variant valor, std::function<void(TF_PesquisaGlobal5&)> confere = {}) {
+    ModalScript::push("F_PesquisaGlobal5", [=](TForm& f) {
+      auto& p = dynamic_cast<TF_PesquisaGlobal5&>(f);
+      if (confere) confere(p);
+      EXPECT_TRUE(p.Query->Locate(QString::fromUtf8(coluna), valor));
+      return mrOk;
+    });
+  };
+  ASSERT_TRUE(d.spBtnPesquisaRecepFisica->Enabled());
+  // Only the document's own closed reception is listed.
+  escolhe("Nº Recepção Física", Recepcao(5901), [&](TF_PesquisaGlobal5& p) {
+    EXPECT_EQ(p.Query->RecordCount(), 1);
+    EXPECT_EQ(p.Query->Fields()[1]->FieldName(), QStringLiteral("Data Recepção"));
+  });
+  d.edtRecepcaoFisica->SetFocus();
+  ui::testing::pressKey(*d.edtRecepcaoFisica, Qt::Key_F3);
+  EXPECT_EQ(d.edtRecepcaoFisica->Text(), QString::number(Recepcao(5901)));
+  EXPECT_TRUE(ui.boxes().empty());
+  ModalScript::push("F_PesquisaGlobal5", [](TForm&) { return mrCancel; });
+  ui::testing::click(*d.spBtnPesquisaRecepFisica);
+  EXPECT_EQ(d.edtRecepcaoFisica->Text(), QString::number(Recepcao(5901)));
+  d.spBtnPesquisaRecepFisica->SetEnabled(false);
+  ui::testing::pressKey(*d.edtRecepcaoFisica, Qt::Key_F3);  // no search opens
+
+  ui::testing::click(*d.rdbNovoFaturamento);
+  ASSERT_TRUE(d.spBtnPesquisaPedidoDestino->Enabled());
+  const QString composicao = QStringLiteral(
+      "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência de "
+      "produtos Expedidos manualmente! ");
+  // The company's approved orders with a shipping list and no box, highest first.
+  escolhe("Nº Pedido Destino", Pedido(5917), [&](TF_PesquisaGlobal5& p) {
+    QStringList colunas;
+    for (int i = 0; i < p.Query->FieldCount(); ++i) colunas << p.Query->Fields()[i]->FieldName();
+    EXPECT_EQ(colunas, (QStringList{"Nº Pedido Destino", "Cliente", "Nome Fantasia", "Data Emissao"}));
+    EXPECT_TRUE(p.Query->Locate(QStringLiteral("Nº Pedido Destino"), Pedido(5911)));
+    EXPECT_FALSE(p.Query->Locate(QStringLiteral("Nº Pedido Destino"), Pedido(5912)));  // it has boxes
+    EXPECT_FALSE(p.Query->Locate(QStringLiteral("Nº Pedido Destino"), Pedido(5916)));  // not approved
+    double anterior = 1e18;
+    for (p.Query->First(); !p.Query->Eof(); p.Query->Next()) {
+      EXPECT_LT(p.Query->Fields()[0]->AsFloat(), anterior);
+      anterior = p.Query->Fields()[0]->AsFloat();
+    }
+  });
+  ui.expectBox(composicao, mrOk);
+  ui::testing::click(*d.spBtnPesquisaPedidoDestino);
+  EXPECT_EQ(ui.boxes().size(), 1u);
+  escolhe("Nº Pedido Destino", Pedido(5911));
+  d.edtPedidoDestino->SetFocus();
+  ui::testing::pressKey(*d.edtPedidoDestino, Qt::Key_F3);
+  EXPECT_EQ(d.edtPedidoDestino->Text(), QString::number(Pedido(5911)));
+  EXPECT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(d.newPedido, Pedido(5911));
+  ui::testing::picture(d, "edoc_cancelamento_pesquisa_destino");
+  d.Close();
+}
+
+// Two reader documents under "Novo Faturamento": the destination typed in a row and Enter
+// checks it and goes to the next row; each row's transfer button moves that row's boxes and
+// ticks its "Transferência Expedição"; Enter after another destination asks the transfer form to
+// undo the first one, which is back in the cell when the undo fails; "&Sair" undoes the rest.
+TEST_F(NFeCancelamentoLeitorTest, EachRowHasItsTransferAndEnterUndoesTheOldDestination) {
+  auto dois = Selecao("5901, 5903");
+  TF_eDocNFeCancelamento d(nullptr, dois.get(), &parametros, true, {});
+  ui::testing::showForm(d);
+  ASSERT_TRUE(d.pnlDocumentosItensLeitor->Visible());
+  ui::testing::click(*d.rdbNovoFaturamento);
+  TDBGrid& g = *d.cxGrid2;
+  const int destino = tavrotest::ColunaGrade(g, "SEQUENCIAL_PEDIDO_DESTINO"),
+            feita = tavrotest::ColunaGrade(g, "FINALIZADA_TRANFERENCIA_PEDIDO");
+  const int origem = Pedido(5901), valido = Pedido(5911), outro = Pedido(8002);
+  tavrotest::DigitaCelula(g, 1, "SEQUENCIAL_PEDIDO_DESTINO", QString::number(valido));
+  EXPECT_TRUE(ui.boxes().empty());
+  EXPECT_EQ(dois->RecNo(), 2);
+  // The cell's search writes the row.
+  ModalScript::push("F_PesquisaGlobal5", [&](TForm& f) {
+    EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(f).Query->Locate(QStringLiteral("Nº Pedido Destino"), outro));
+    return mrOk;
+  });
+  tavrotest::BotaoCelula(g, 2, "SEQUENCIAL_PEDIDO_DESTINO");
+  EXPECT_EQ(g.CellText(2, destino), QString::number(outro));
+
+  ui.expectBox("Transferência Concluída", mrOk);
+  tavrotest::BotaoCelula(g, 1, "BOTAO_TRANFERENCIA_PEDIDO");
+  EXPECT_EQ(Caixas(5901), 0);
+  EXPECT_EQ(Caixas(5911), 2);
+  EXPECT_EQ(g.CellText(1, feita), "1");  // the check column's field
+  EXPECT_EQ(dois->FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO")->AsInteger(), 1);
+  dois->Next();
+  EXPECT_EQ(dois->FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO")->AsInteger(), 0);
+  ui::testing::picture(d, "edoc_cancelamento_documentos_transferencia");
+
+  // Another destination on the first row: the undo fails, the old one comes back.
+  falhaDesfazer = true;
+  tavrotest::DigitaCelula(g, 1, "SEQUENCIAL_PEDIDO_DESTINO", QString::number(outro));
+  ASSERT_EQ(desfeitas.size(), 1u);
+  EXPECT_EQ(desfeitas.back(), std::make_pair(double(origem), double(valido)));
+  EXPECT_EQ(g.CellText(1, destino), QString::number(valido));
+  EXPECT_EQ(Caixas(5911), 2);
+  // Now it succeeds: the boxes are back and the row needs a transfer of its own.
+  falhaDesfazer = false;
+  tavrotest::DigitaCelula(g, 1, "SEQUENCIAL_PEDIDO_DESTINO", QString::number(outro));
+  EXPECT_EQ(desfeitas.size(), 2u);
+  EXPECT_EQ(Caixas(5901), 2);
+  EXPECT_EQ(g.CellText(1, destino), QString::number(outro));
+  dois->First();
+  EXPECT_EQ(dois->FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO")->AsInteger(), 0);
+  // Enter without a change undoes nothing.
+  tavrotest::DigitaCelula(g, 1, "SEQUENCIAL_PEDIDO_DESTINO", QString::number(outro));
+  EXPECT_EQ(desfeitas.size(), 2u);
+  EXPECT_TRUE(ui.boxes().size() == 1u);
+  ui::testing::click(*d.SpeedButton3);
+  EXPECT_FALSE(d.Visible());
+  EXPECT_FALSE(dois->Filtered());
 }
 
 }  // namespace

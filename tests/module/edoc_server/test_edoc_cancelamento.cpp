@@ -3,6 +3,9 @@
 // "Exporta XML"; and the dialog of the e-document managers on its own.
 
 #include <QDir>
+#include <QApplication>
+#include <QTableView>
+#include <QLineEdit>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include "module/edoc_server/U_eDocCancelamento.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "module/framework/U_TAVRO.h"
 #include "module/incoming_invoices/U_NotasEntrada.h"
 #include "platform/data/DBTables.h"
@@ -35,6 +39,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
+#include "support/GradeCelulas.h"
 
 namespace {
 
@@ -558,75 +563,119 @@ TEST_F(CancelamentoTest, TheDialogsReportOnOkAndAgainOnDestruction) {
 
 namespace {
 
-// The dialog in billing mode over the romaneio page's selection of the demo's reader-shipped
-// NF-e: one reader document under each motive, and the documents grid of both (the company
-// requiring the closed reception).
+// The reader romaneio "Carga com leitor" as the user works it: the page's ticks, the dialog's
+// grid cells typed and their buttons pressed.
+struct RomaneioLeitor {
+  using Consulta = std::function<sqlengine::Value(const std::string&)>;
+  explicit RomaneioLeitor(Consulta consulta) : Scalar(std::move(consulta)) {
+    romaneio = Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'")
+                   .asText();
+  }
+  Consulta Scalar;
+  std::string romaneio;
+  std::string Nfe(int numero, const std::string& coluna) {
+    return Scalar("select " + coluna + " from tavro_nfe.nota_fiscal where numero_documento = " + std::to_string(numero) +
+                    " and sequencial_romaneio = " + romaneio)
+        .asText();
+  }
+  // The reception of an invoice's returned goods.
+  int Recepcao(int numero) {
+    return int(Scalar("select r.id_recepcao_produto from tavro_ven.recepcao_produto r, tavro_nfe.nota_fiscal n "
+                        "where r.sequencial_nota_saida = n.sequencial_nota and n.numero_documento = " +
+                        std::to_string(numero) + " and n.sequencial_romaneio = " + romaneio)
+                   .asInt());
+  }
+  // Opens the manager on the romaneio; `passo` acts on the page.
+  void Gerenciar(std::function<void(TF_eDoc&)> passo) {
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, std::stoi(romaneio));
+    ModalScript::push("F_eDoc", [passo](TForm& form) {
+      passo(static_cast<TF_eDoc&>(form));
+      return mrOk;
+    });
+    CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+    delete F_eDoc;
+    F_eDoc = nullptr;
+  }
+  // Ticks the rows of these NF-e numbers in the page's grid.
+  static void Marca(TF_eDoc& f, const std::set<int>& numeros) {
+    for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next())
+      if (numeros.count(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger())) f.DBTVRomaneio->ToggleCheck(0);
+  }
+};
+
+// The dialog the manager's "Cancela" opens on the reader romaneio: one reader document under
+// each motive; then 6001, 6003 and 6004 (no reader items), whose grid holds only the two reader
+// rows while the dialog is open and gives the manager its three rows back afterwards.
 TEST_F(CancelamentoTest, BillingModeShowsTheMotiveAndTheDocumentsGrid) {
   Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
-  const std::string romaneio =
-      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
-  TQuery parametros;
-  parametros.SetDatabaseName("Data_Base");
-  parametros.SQL().SetText("SELECT UTILIZA_NFE FROM TAVRO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
-  parametros.Open();
-  LimpaClausulaIn(14);
-  InsereClausulaIn(14, std::stoi(romaneio));
-  ModalScript::push("F_eDoc", [&](TForm& form) {
-    auto& f = static_cast<TF_eDoc&>(form);
-    // The page's ticks, as the user leaves them, and the selection the manager reads from them.
-    auto seleciona = [&](std::set<int> numeros) {
-      for (f.Q_Romaneio->First(); !f.Q_Romaneio->Eof(); f.Q_Romaneio->Next()) {
-        f.Q_Romaneio->Edit();
-        f.Q_Romaneio->FieldByName("SEL")->SetAsInteger(numeros.count(f.Q_Romaneio->FieldByName("NUMERO_DOCUMENTO")->AsInteger()));
-        f.Q_Romaneio->Post();
-      }
-      TQuery* sel = f.selecionarNFe();
-      EXPECT_EQ(sel->RecordCount(), int(numeros.size()));
-      for (sel->First(); !sel->Eof(); sel->Next()) EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
-      sel->First();
-      return sel;
-    };
-    {
-      TF_eDocNFeCancelamento d(nullptr, seleciona({6001}), &parametros, true, {});
-      ui::testing::showForm(d);
+  RomaneioLeitor r([this](const std::string& sql) { return Scalar(sql); });
+  r.Gerenciar([&](TF_eDoc& f) {
+    RomaneioLeitor::Marca(f, {6001});
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+      auto& d = static_cast<TF_eDocCancelamento&>(form);
       EXPECT_TRUE(d.pnlMotivoCancelamento->Visible());
       EXPECT_TRUE(d.pnlRecepcaoFisica->Visible());
       EXPECT_FALSE(d.pnlDocumentosItensLeitor->Visible());
       EXPECT_FALSE(d.vVariosDocumentosComLeitor);
+      EXPECT_FALSE(d.pnlRealizouTransferencia->Visible());
       ui::testing::picture(d, "edoc_cancelamento_leitor_desistencia");
       ui::testing::click(*d.rdbNovoFaturamento);
       EXPECT_TRUE(d.btnTranferenciaExpedicao->Visible());
+      EXPECT_TRUE(d.pnlRealizouTransferencia->Visible());
       EXPECT_TRUE(d.edtPedidoDestino->Enabled());
       ui::testing::picture(d, "edoc_cancelamento_leitor_novo_faturamento");
-      d.Close();
-    }
-    {
-      TF_eDocNFeCancelamento d(nullptr, seleciona({6001, 6002}), &parametros, true, {});
-      ui::testing::showForm(d);
+      ui::testing::click(*d.SpeedButton3);
+      return mrNone;
+    });
+    ui::testing::click(*f.btnCancela);
+  });
+  r.Gerenciar([&](TF_eDoc& f) {
+    RomaneioLeitor::Marca(f, {6001, 6003, 6004});
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+      auto& d = static_cast<TF_eDocCancelamento&>(form);
       EXPECT_TRUE(d.pnlDocumentosItensLeitor->Visible());
       EXPECT_TRUE(d.vVariosDocumentosComLeitor);
+      EXPECT_EQ(d.vQtdNfeSelecComLeitor, 2);
+      // Only the reader rows, in the grid and in the manager's query while the dialog is open.
+      EXPECT_EQ(tavrotest::VistaGrade(*d.cxGrid2)->model()->rowCount(), 2);
+      EXPECT_EQ(f.Q_NFeSelecionada()->RecordCount(), 2);
+      const int documento = tavrotest::ColunaGrade(*d.cxGrid2, "NUMERO_DOCUMENTO");
+      EXPECT_EQ(d.cxGrid2->CellText(1, documento), "6001");
+      EXPECT_EQ(d.cxGrid2->CellText(2, documento), "6003");
       ui::testing::picture(d, "edoc_cancelamento_documentos");
-      // The first row without a destination is named.
+      // Under "Novo Faturamento" each row has its transfer button; the first row without a
+      // destination is named.
       ui::testing::click(*d.rdbNovoFaturamento);
+      EXPECT_FALSE(d.cxGrid2->CellButtonRect(2, tavrotest::ColunaGrade(*d.cxGrid2, "BOTAO_TRANFERENCIA_PEDIDO")).isEmpty());
+      EXPECT_FALSE(d.pnlRealizouTransferencia->Visible());
+      ui::testing::picture(d, "edoc_cancelamento_documentos_novo_faturamento");
       d.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
       ui.expectBox("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para Documento Nº "
                    "6001,\r e o mesmo se encontra sem preenchimento! Por favor, verifique!",
                    mrOk);
       ui::testing::click(*d.B_Sair);
       EXPECT_TRUE(d.Visible());
-      d.Close();
-    }
-    return mrOk;
+      ui::testing::click(*d.SpeedButton3);
+      return mrNone;
+    });
+    ui::testing::click(*f.btnCancela);
+    EXPECT_FALSE(f.Q_NFeSelecionada()->Filtered());
+    EXPECT_EQ(f.Q_NFeSelecionada()->RecordCount(), 3);
   });
-  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  EXPECT_TRUE(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").empty());
+  for (int n : {6001, 6003, 6004}) EXPECT_EQ(r.Nfe(n, "situacao"), "A") << n;
 }
 
 }  // namespace
 
 namespace {
 
-// "Cancela" of 6001 on the reader romaneio: its own closed reception passes silently, 6002's
-// reception is refused, and leaving the dialog cancels nothing. (6002's customer reported a
+// "Cancela" of one reader invoice on the reader romaneio: 6001's own closed reception passes
+// silently; on 6003 it is refused, as are 6002's open one and an unknown number; leaving the
+// dialog cancels nothing. (6002's customer reported a
 // return, so the road never reaches its dialog; the dialog's own test takes 6001's closed
 // reception for 6002 and refuses it.)
 TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceived) {
@@ -643,7 +692,10 @@ TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceiv
   const struct {
     int numero, recepcao;
     bool recusada;
-  } casos[] = {{6001, recepcao(6001), false}, {6001, recepcao(6002), true}};
+  } casos[] = {{6001, recepcao(6001), false},
+               {6003, recepcao(6001), true},  // 6001's closed reception on the new reader invoice
+               {6001, recepcao(6002), true},
+               {6001, 999999, true}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.recepcao);
     LimpaClausulaIn(14);
@@ -684,58 +736,75 @@ TEST_F(CancelamentoTest, AReceptionIsAcceptedOnlyForTheInvoiceWhoseGoodsItReceiv
   }
 }
 
-// Several reader documents of the romaneio page: with the documents grid each row's own
-// reception reaches the package, without it the dialog's one does for every row.
+// "Desistência da Venda" of 6001, 6003 and 6004 (no reader items) from the manager's "Cancela":
+// the grid holds the two reader rows; the second row's search lists only its own closed
+// reception, a cancelled search leaves the cell, 6001's reception typed there is refused; each
+// reader invoice's own reception reaches the package, none the third, and all three end in C.
 TEST_F(CancelamentoTest, WhatReachesTheCancellationPerRowFollowsTheDocumentsGrid) {
-  const std::string romaneio =
-      Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
-  auto recepcao = [&](int documento) {
-    return int(Scalar("select id_recepcao_produto from tavro_ven.recepcao_produto where numero_documento = " +
-                      std::to_string(documento))
-                   .asInt());
-  };
-  const int fechada = recepcao(5901), aberta = recepcao(5902);
-  LimpaClausulaIn(14);
-  InsereClausulaIn(14, std::stoi(romaneio));
-  ModalScript::push("F_eDoc", [&](TForm& form) {
-    auto& f = static_cast<TF_eDoc&>(form);
-    EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetRomaneio);
-    f.b_SelecionarTodos->Click();
-    TQuery* sel = f.selecionarNFe();
-    EXPECT_EQ(sel->RecordCount(), 2);
-    for (bool varios : {true, false}) {
-      SCOPED_TRACE(varios ? "documents grid" : "one reception");
-      Exec("update tavro_nfe.nota_fiscal set situacao = 'A', id_recepcao_produto = null where sequencial_romaneio = " + romaneio);
-      int linha = 0;
-      for (sel->First(); !sel->Eof(); sel->Next(), ++linha) {
-        EXPECT_EQ(sel->FieldByName("QTD_ITENS_LEITOR")->AsInteger(), 1);
-        sel->Edit();
-        sel->FieldByName("ID_RECEPCAO_PRODUTO")->SetValue(Variant(linha == 0 ? fechada : aberta));
-        sel->Post();
-      }
-      for (sel->First(); !sel->Eof(); sel->Next()) {
-        dadosCancelamento(kJust15Cancelamento, "D", 0, fechada + aberta, 0, true);
-        DadosCancelamento().variosDocumentosComLeitor = varios;
-        f.cancelarNFeBanco(sel->FieldByName("ID_NOTA_FISCAL")->AsFloat(), "17/12/2026 10:00:00");
-      }
-      EXPECT_EQ(Scalar("select listagg(numero_documento || ':' || id_recepcao_produto || ':' || situacao, ',') within group "
-                       "(order by numero_documento) from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio)
-                    .asText(),
-                varios ? "6001:" + std::to_string(fechada) + ":C,6002:" + std::to_string(aberta) + ":C"
-                       : "6001:" + std::to_string(fechada + aberta) + ":C,6002:" + std::to_string(fechada + aberta) + ":C");
-    }
-    dadosCancelamento(QString(), QString(), 0, 0, 0, false);
-    return mrOk;
+  Exec("update tavro_ven.parametros set exige_recepcao_cancelamento = 1 where codigo_empresa = 1");
+  RomaneioLeitor r([this](const std::string& sql) { return Scalar(sql); });
+  for (int n : {6001, 6003, 6004}) servidor.Conhecer(r.Nfe(n, "chave_acesso"));
+  const int de6001 = r.Recepcao(6001), de6003 = r.Recepcao(6003);
+  ASSERT_GT(de6001, 0);
+  ASSERT_GT(de6003, 0);
+  ASSERT_NE(de6001, de6003);
+  r.Gerenciar([&](TF_eDoc& f) {
+    RomaneioLeitor::Marca(f, {6001, 6003, 6004});
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    ModalScript::push("F_eDocCancelamento", [&](TForm& form) {
+      auto& d = static_cast<TF_eDocCancelamento&>(form);
+      TDBGrid& g = *d.cxGrid2;
+      EXPECT_EQ(tavrotest::VistaGrade(g)->model()->rowCount(), 2);
+      const int recepcao = tavrotest::ColunaGrade(g, "ID_RECEPCAO_PRODUTO");
+      // The second row's search: its own closed reception only; cancelled, the cell stays empty.
+      ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
+        auto& pesquisa = dynamic_cast<TF_PesquisaGlobal5&>(p);
+        EXPECT_EQ(pesquisa.Query->RecordCount(), 1);
+        EXPECT_EQ(pesquisa.Query->Fields()[0]->AsInteger(), de6003);
+        EXPECT_EQ(pesquisa.Query->Fields()[0]->FieldName(), QStringLiteral("Nº Recepção Física"));
+        EXPECT_EQ(pesquisa.Query->Fields()[1]->FieldName(), QStringLiteral("Data Recepção"));
+        return mrCancel;
+      });
+      tavrotest::BotaoCelula(g, 2, "ID_RECEPCAO_PRODUTO");
+      EXPECT_EQ(g.CellText(2, recepcao), "");
+      // 6001's reception on 6003's row.
+      ui.expectBox("Documento Nº 6003, não será possível cancelar a Nota porque a Recepção Física informada não foi "
+                   "Encerrado! Por favor, verifique!",
+                   mrOk);
+      const size_t antes = ui.boxes().size();
+      tavrotest::DigitaCelula(g, 2, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
+      EXPECT_EQ(ui.boxes().size(), antes + 1);
+      // Chosen with the search: passes silently.
+      ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
+        EXPECT_TRUE(dynamic_cast<TF_PesquisaGlobal5&>(p).Query->Locate(QStringLiteral("Nº Recepção Física"), de6003));
+        return mrOk;
+      });
+      tavrotest::BotaoCelula(g, 2, "ID_RECEPCAO_PRODUTO");
+      EXPECT_EQ(g.CellText(2, recepcao), QString::number(de6003));
+      tavrotest::DigitaCelula(g, 1, "ID_RECEPCAO_PRODUTO", QString::number(de6001));
+      EXPECT_EQ(ui.boxes().size(), antes + 1);
+      EXPECT_EQ(g.CellText(1, recepcao), QString::number(de6001));
+      EXPECT_EQ(g.CellText(2, recepcao), QString::number(de6003));
+      ui::testing::picture(d, "edoc_cancelamento_documentos_recepcoes");
+      d.MemoJustificativaCancelamento->SetText(kJust15Cancelamento);
+      ui::testing::click(*d.B_Sair);
+      return mrNone;
+    });
+    ui::testing::click(*f.btnCancela);
   });
-  CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
+  EXPECT_EQ(Pedidos("POST", "/ManagerAPIWeb/nfe/cancela").size(), 3u);
+  EXPECT_EQ(r.Nfe(6001, "situacao || ':' || id_recepcao_produto"), "C:" + std::to_string(de6001));
+  EXPECT_EQ(r.Nfe(6003, "situacao || ':' || id_recepcao_produto"), "C:" + std::to_string(de6003));
+  EXPECT_EQ(r.Nfe(6004, "situacao || ':' || nvl(id_recepcao_produto, 0)"), "C:0");
 }
 
 }  // namespace
 
 namespace {
 
-// "Reenvia Email" on the romaneio page with two NF-e to a recipient billed at two addresses, the
-// server refusing every mail: the first NF-e stops at its first address, the next one still goes.
+// "Reenvia Email" on the romaneio page with the NF-e (6001 to 6004) of a recipient billed at two
+// addresses, the server refusing every mail: each NF-e stops at its first address, the next one
+// still goes.
 TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesOn) {
   const std::string romaneio =
       Scalar("select max(sequencial_romaneio) from tavro_nfe.nota_fiscal where nome_dest = 'Distribuidora Leitor Ltda'").asText();
@@ -752,7 +821,7 @@ TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesO
     if (boleto && boleto->AsString() == "1")
       ui.expectBox("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?", mrNo);
     ui::testing::click(*f.btnReenvia);
-    EXPECT_EQ(Log(f).filter("SMTP recusou").size(), 2) << Log(f).join("\n").toStdString();
+    EXPECT_EQ(Log(f).filter("SMTP recusou").size(), 4) << Log(f).join("\n").toStdString();
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 1)->gerenciarRomaneio();
@@ -766,8 +835,10 @@ TEST_F(CancelamentoTest, AFailedMailSkipsTheRestOfItsAddressesAndTheNextNFeGoesO
     }
     enviados.push_back((chave + "/" + email).toStdString());
   }
-  const std::string primeira = chaves.substr(0, 44), segunda = chaves.substr(45, 44);
-  EXPECT_EQ(enviados, (std::vector<std::string>{primeira + "/compras@leitor.com.br", segunda + "/compras@leitor.com.br"}));
+  std::vector<std::string> esperados;
+  for (const QString& c : QString::fromStdString(chaves).split(',')) esperados.push_back(c.toStdString() + "/compras@leitor.com.br");
+  ASSERT_EQ(esperados.size(), 4u);
+  EXPECT_EQ(enviados, esperados);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "platform/ui/testing/UiTest.h"
 #include "support/DemoCache.h"
 #include "support/FakeEdocServer.h"
+#include "module/framework/U_PesquisaGlobal5.h"
 #include "support/SelecaoCancelamento.h"
 
 namespace {
@@ -135,8 +136,20 @@ TEST_F(TransferenciaTest, NewBillingMovesEveryBoxAndLeavingUndoesIt) {
         ui::testing::click(*c.rdbNovoFaturamento);
         const size_t avisos = ui.boxes().size();
         c.edtPedidoDestino->SetText(QString());
-        ui::testing::typeInto(*c.edtPedidoDestino, QString::number(destino));
-        ui::testing::pressKey(*c.edtPedidoDestino, Qt::Key_Tab);
+        if (caso.master) {
+          ui::testing::typeInto(*c.edtPedidoDestino, QString::number(destino));
+          ui::testing::pressKey(*c.edtPedidoDestino, Qt::Key_Tab);
+        } else {
+          // Chosen with F3 in the edit: the search lists the company's orders still to ship.
+          ModalScript::push("F_PesquisaGlobal5", [&](TForm& p) {
+            auto& pesquisa = dynamic_cast<TF_PesquisaGlobal5&>(p);
+            EXPECT_TRUE(pesquisa.Query->Locate(QStringLiteral("Nº Pedido Destino"), double(destino)));
+            return mrOk;
+          });
+          c.edtPedidoDestino->SetFocus();
+          ui::testing::pressKey(*c.edtPedidoDestino, Qt::Key_F3);
+          EXPECT_EQ(c.edtPedidoDestino->Text(), QString::number(destino));
+        }
         EXPECT_EQ(ui.boxes().size(), avisos) << "the dialog refused the destination";
         ModalScript::push("F_ExportacaoProdutosExpedidos", [&](TForm& t) {
           auto& x = static_cast<TF_ExportacaoProdutosExpedidos&>(t);

@@ -330,3 +330,43 @@ TEST_F(GridTest, FilterRowKeepsTheRowsThatMatchEveryColumnsText) {
 }
 
 }  // namespace
+
+// A column's cell buttons: a press on the button of a row makes that row current and calls the
+// column's click; a press beside it, or on a disabled button, does not.
+TEST_F(GridTest, CellButtonsClickForTheirOwnRow) {
+  grid->Columns()->Clear();
+  TColumn* nota = grid->Columns()->Add();
+  nota->SetFieldName(QStringLiteral("NOTA_ENTRADA"));
+  nota->SetWidth(120);
+  nota->SetButton(cbSearch);
+  TColumn* botao = grid->Columns()->Add();
+  botao->SetFieldName(QStringLiteral("SELECAO"));
+  botao->SetWidth(90);
+  botao->SetButton(cbCaption, QStringLiteral("Transferir"));
+  std::vector<std::pair<QString, int>> cliques;
+  for (TColumn* c : {nota, botao})
+    c->OnButtonClick = [&](TColumn* col) { cliques.emplace_back(col->FieldName(), ds->RecNo()); };
+  QApplication::processEvents();
+  QTableView* v = view();
+  auto aperta = [&](int recNo, int column, bool noBotao) {
+    const QRect r = grid->CellButtonRect(recNo, column);
+    ASSERT_FALSE(r.isEmpty());
+    const QRect cell = v->visualRect(v->model()->index(recNo - 1, column));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, noBotao ? r.center() : QPoint(cell.left() + 4, cell.center().y()));
+  };
+  aperta(3, 0, true);
+  aperta(2, 1, true);
+  ASSERT_EQ(cliques.size(), 2u);
+  EXPECT_EQ(cliques[0], std::make_pair(QStringLiteral("NOTA_ENTRADA"), 3));
+  EXPECT_EQ(cliques[1], std::make_pair(QStringLiteral("SELECAO"), 2));
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  aperta(4, 0, false);  // the cell's text, not its button
+  EXPECT_EQ(cliques.size(), 2u);
+  EXPECT_EQ(ds->RecNo(), 4);
+  nota->SetButtonEnabled(false);
+  aperta(5, 0, true);
+  EXPECT_FALSE(grid->ClickCellButton(5, 0));
+  EXPECT_EQ(cliques.size(), 2u);
+  EXPECT_TRUE(grid->CellButtonRect(1, 1).width() > 60);  // a caption takes the whole cell
+  keep(form->Widget()->grab().toImage(), QStringLiteral("grid_cell_buttons"));
+}

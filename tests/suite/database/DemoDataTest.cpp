@@ -69,9 +69,9 @@ TEST(DemoData, ScaleMultipliesThePartners) {
     // six customers of the demo romaneio's shipping files, the service taker of the NFS-e, and
     // the two customers of the delivery receipt's load, and the five of the components
     // manager's shipping-list steps, and its six customers of the shipping files, and the
-    // customer of the receipt's own romaneio
+    // customer of the receipt's own romaneio, and the customer of the duplicates' shipping list
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*) from tavro_fin.cliente"),
-              std::vector<std::string>{std::to_string(12 * scale + 28)});
+              std::vector<std::string>{std::to_string(12 * scale + 29)});
     EXPECT_EQ(suitedbtest::firstRow(*db, "select count(*), count(distinct cpf_cnpj) from tavro_ven.entidade"),
               suitedbtest::firstRow(*db, "select count(*), count(*) from tavro_ven.entidade"));
   }
