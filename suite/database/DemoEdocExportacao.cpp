@@ -14,18 +14,13 @@ namespace suite::database::demo {
 namespace {
 using sqlengine::Value;
 
-int64_t um(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
-
 constexpr int kEmpresaFormulario = 5;
 
 // One NF-e row with its outgoing invoice; `chave` false for the documents without one.
 int64_t nfeDeSaida(Context& c, int empresa, int64_t numero, const char* especie, const char* serie, bool chave,
                    int64_t romaneio, int64_t entidade, const std::string& nome, double valor) {
-  const int64_t id = um(c, "select tavro_nfe.sq_nota_fiscal.nextval from dual");
-  const int64_t saida = um(c, "select greatest(nvl(max(sequencial_nota_saida), 0) + 1, 61001) from tavro_mat.nota_saida");
+  const int64_t id = scalar(c, "select tavro_nfe.sq_nota_fiscal.nextval from dual");
+  const int64_t saida = scalar(c, "select greatest(nvl(max(sequencial_nota_saida), 0) + 1, 61001) from tavro_mat.nota_saida");
   c.insert("tavro_mat.nota_saida", {{"sequencial_nota_saida", whole(saida)}, {"codigo_empresa", whole(empresa)},
                                     {"nota_saida", whole(numero)}, {"serie", txt(serie)},
                                     {"data_emissao", Value::date(c.today - 3)}, {"codigo_cliente", whole(c.clients.front())},
@@ -48,7 +43,7 @@ void edocExportAndPaper(Context& c) {
   if (c.companies.empty() || c.clients.empty()) return;
   const int empresa = c.companies.front();
   const int64_t entidade =
-      um(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(c.clients.front()));
+      scalar(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(c.clients.front()));
   std::string nome = "Cliente " + std::to_string(c.clients.front());
   if (entidade) {
     auto cur = c.db.query("select nome from tavro_ven.entidade where id_entidade = " + std::to_string(entidade));
@@ -56,7 +51,7 @@ void edocExportAndPaper(Context& c) {
   }
 
   // The romaneio whose three NF-e are exported together.
-  const int64_t romaneio = um(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 61001) from tavro_ven.romaneio");
+  const int64_t romaneio = scalar(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 61001) from tavro_ven.romaneio");
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(empresa)},
                                   {"data_romaneio", Value::date(c.today - 3)}, {"descricao", txt("Carga exportação XML")},
                                   {"expedido", whole(0)}});
@@ -93,10 +88,10 @@ namespace suite::database::demo {
 // the first two order categories, each with its layout.
 void paperFormRomaneio(Context& c) {
   if (c.clients.empty()) return;
-  if (um(c, "select count(*) from tavro_ven.parametros where codigo_empresa = " + std::to_string(kEmpresaFormulario)) == 0)
+  if (scalar(c, "select count(*) from tavro_ven.parametros where codigo_empresa = " + std::to_string(kEmpresaFormulario)) == 0)
     return;
   const int64_t entidade =
-      um(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(c.clients.front()));
+      scalar(c, "select id_entidade from tavro_fin.cliente where codigo_cliente = " + std::to_string(c.clients.front()));
   std::string nome = "Cliente " + std::to_string(c.clients.front());
   if (entidade) {
     auto cur = c.db.query("select nome from tavro_ven.entidade where id_entidade = " + std::to_string(entidade));
@@ -107,7 +102,7 @@ void paperFormRomaneio(Context& c) {
                          "where id_layout_nota_fiscal is not null order by sequencial_categoria_pedido");
   while (cats->next() && categorias.size() < 2) categorias.push_back(cats->value(0).asInt());
   if (categorias.size() < 2) return;
-  const int64_t romaneio = um(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 62001) from tavro_ven.romaneio");
+  const int64_t romaneio = scalar(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 62001) from tavro_ven.romaneio");
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(kEmpresaFormulario)},
                                   {"data_romaneio", Value::date(c.today)}, {"descricao", txt("Carga formulário contínuo")},
                                   {"expedido", whole(0)}});

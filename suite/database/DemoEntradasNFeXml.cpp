@@ -72,10 +72,6 @@ eEH/lLalg1Eba2gjFSwzqA2VnOQ7/eFGHVSWi/OEC6KGXRdCvYTGErDBcciKQey3
 Zk51lJp46gWSmtIAzi3M9JNE7yyQo/T9sUbzgYJ5B52vbQ==
 </X509Certificate></X509Data></KeyInfo></Signature></NFe><protNFe versao="4.00"><infProt><tpAmb>2</tpAmb><verAplic>SVRS202601081200</verAplic><chNFe>42260130623210000105550010000084521845200416</chNFe><dhRecbto>2026-01-10T08:31:40-03:00</dhRecbto><nProt>142260000084523</nProt><digVal>/S/3ecU+S2ahaLYod500A+BrSZE=</digVal><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>)xml";
 
-int64_t um(Context& c, const std::string& sql) {
-  auto cur = c.db.query(sql);
-  return cur->next() && !cur->value(0).isNull() ? cur->value(0).asInt() : 0;
-}
 }  // namespace
 
 void incomingNFeXml(Context& c) {
@@ -98,7 +94,7 @@ void incomingNFeXml(Context& c) {
   };
   const double emitida = dateOf(2026, 1, 10);
   for (const auto& n : notas) {
-    const int64_t modelo = um(c, "select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = " +
+    const int64_t modelo = scalar(c, "select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = " +
                                      std::to_string(company) + " and nota_entrada = " + std::to_string(n.compra) +
                                      " and situacao = 'F' and codigo_fornecedor is not null");
     if (!modelo) continue;
@@ -133,8 +129,8 @@ void incomingNFeXml(Context& c) {
     // The payable titles of its instalments.
     int parcela = 0;
     for (const auto& [vencimento, valor] : n.parcelas) {
-      const int64_t titulo = um(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
-      const int64_t seqVencimento = um(c, "select tavro_mat.sq_vencimentos_nota.nextval from dual");
+      const int64_t titulo = scalar(c, "select tavro_fin.sq_titulo_pagar.nextval from dual");
+      const int64_t seqVencimento = scalar(c, "select tavro_mat.sq_vencimentos_nota.nextval from dual");
       sqlengine::Binds t;
       t.set("V", Value::date(vencimento));
       t.set("VALOR", Value::number(valor));
