@@ -785,6 +785,36 @@ QStringList valoresQuando(const QString& lista) {
   return out;
 }
 
+// The bounds ValorAtendeTipo reads from the type, read the same way once.
+No::Tipo lerTipo(const QString& tipo) {
+  No::Tipo t;
+  const QChar k = tipo.front();
+  const QStringView r = QStringView(tipo).mid(1);
+  if (k == u'N' || k == u'C') {
+    const qsizetype traco = r.indexOf(u'-');
+    if (k == u'N') {
+      t.mn = traco < 0 ? r.toInt() : r.left(traco).toInt();
+      t.mx = traco < 0 ? t.mn : r.mid(traco + 1).toInt();
+    } else {
+      t.mn = r.left(traco).toInt();
+      t.mx = r.mid(traco + 1).toInt();
+    }
+  } else if (k == u'D') {
+    const qsizetype ponto = r.indexOf(u'.');
+    t.inteiros = r.left(ponto).toInt();
+    const QStringView dec = r.mid(ponto + 1);
+    const qsizetype traco = dec.indexOf(u'-');
+    t.decMin = traco < 0 ? dec.toInt() : dec.left(traco).toInt();
+    t.decMax = traco < 0 ? t.decMin : dec.mid(traco + 1).toInt();
+  } else if (k == u'E') {
+    for (const auto item : r.tokenize(u',')) t.lista.push_back(item.toUtf8());
+  } else {
+    return t;
+  }
+  t.k = char(k.unicode());
+  return t;
+}
+
 }  // namespace
 
 const Leiaute& LeiauteNFe() {
@@ -841,6 +871,8 @@ const Leiaute& LeiauteNFe() {
       for (const QString& id : n->ids) n->idsU.push_back(id.toUpper());
       n->quandoIdU = n->quandoId.toUpper();
       n->comIdU = n->comId.toUpper();
+      for (const QString& v : n->quandoValores) n->quandoValores8.push_back(v.toUtf8());
+      if (n->elemento) n->tipoLido = lerTipo(n->tipo);
     }
     for (const auto& n : l.nos) {
       if (!n->elemento) continue;
@@ -864,9 +896,10 @@ namespace {
 
 // (0|[1-9][0-9]*)(\.[0-9]+)? with at most `inteiros` digits before the point; the schema's
 // types accept whole numbers.
-bool decimalOk(QStringView v, int inteiros, int decMin, int decMax) {
-  if (v.endsWith(u'\n')) v.chop(1);  // as a pattern's end does
-  auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
+template <typename Texto>
+bool decimalOk(Texto v, int inteiros, int decMin, int decMax) {
+  if (v.endsWith('\n')) v.chop(1);  // as a pattern's end does
+  auto digito = [](auto c) { return c >= '0' && c <= '9'; };
   qsizetype i = 0;
   while (i < v.size() && digito(v[i])) ++i;
   if (i == 0 || i > inteiros || (i > 1 && v[0] == u'0')) return false;
@@ -906,7 +939,7 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     const qsizetype traco = dec.indexOf(u'-');
     const int a = traco < 0 ? dec.toInt() : dec.left(traco).toInt();
     const int b = traco < 0 ? a : dec.mid(traco + 1).toInt();
-    return decimalOk(v, inteiros, a, b);
+    return decimalOk(QStringView(v), inteiros, a, b);
   }
   if (k == u'C') {
     const qsizetype traco = r.indexOf(u'-');
@@ -937,6 +970,37 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     if (it == cache.end())
       it = cache.emplace(chave, QRegularExpression(QStringLiteral("^(?:") + chave + QStringLiteral(")$"))).first;
     return it->second.match(v).hasMatch();
+  }
+  return false;
+}
+
+// Plain ASCII values of the usual kinds are checked on their bytes; anything else (a letter
+// outside ASCII, an empty value, dates and patterns) goes through the general check.
+bool ValorAtendeTipo(const No& no, const char* v, size_t n) {
+  const No::Tipo& t = no.tipoLido;
+  bool ascii = n > 0;
+  for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(v[i]) < 128;
+  if (!t.k || !ascii) return ValorAtendeTipo(no.tipo, QString::fromUtf8(v, qsizetype(n)));
+  const qsizetype tam = qsizetype(n);
+  switch (t.k) {
+    case 'N':
+      if (tam < t.mn || tam > t.mx) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (v[i] < '0' || v[i] > '9') return false;
+      return true;
+    case 'D': return decimalOk(QByteArrayView(v, tam), t.inteiros, t.decMin, t.decMax);
+    case 'C': {
+      if (tam < t.mn || tam > t.mx) return false;
+      auto branco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+      if (branco(v[0]) || branco(v[n - 1])) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(v[i]) < 32) return false;
+      return true;
+    }
+    case 'E':
+      for (const QByteArray& item : t.lista)
+        if (QByteArrayView(item) == QByteArrayView(v, tam)) return true;
+      return false;
   }
   return false;
 }

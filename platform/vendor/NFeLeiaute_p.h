@@ -23,6 +23,13 @@ struct No {
   QString comId;    // a variant that also needs this field present
   QStringList idsU;           // ids, quandoId and comId in upper case, as the values are keyed
   QString quandoIdU, comIdU;
+  QList<QByteArray> quandoValores8;  // quandoValores in UTF-8, as the converter keeps values
+  // The type read once (N, D, C and E), for checking plain ASCII values without a QString.
+  struct Tipo {
+    char k = 0;  // 0: only the general check
+    int mn = 0, mx = 0, inteiros = 0, decMin = 0, decMax = 0;
+    QList<QByteArray> lista;
+  } tipoLido;
   bool elemento = false, atributo = false, obrigatorio = false, repete = false, escolha = false;
   bool transparente = false;  // a choice without an element of its own
   No* pai = nullptr;
@@ -41,5 +48,7 @@ const Leiaute& LeiauteNFe();
 
 // Whether a value fits an element's type (see the table's header).
 bool ValorAtendeTipo(const QString& tipo, const QString& valor);
+// The same for a node's type and a UTF-8 value.
+bool ValorAtendeTipo(const No& no, const char* valor, size_t tamanho);
 
 }  // namespace vendor::nfe
