@@ -16,6 +16,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 
 namespace vendor::nfe {
@@ -887,9 +888,20 @@ const Leiaute& LeiauteNFe() {
       }
     }
     for (const char* x : kNaoLeiaute) l.foraDoLeiaute.insert(QString::fromLatin1(x).toUpper());
+    for (const auto& [id, no] : l.porId) l.ids.push_back(id);
+    for (const auto& n : l.nos) {
+      for (const QString& id : n->idsU) n->idsN.push_back(l.numero(id));
+      n->quandoIdN = l.numero(n->quandoIdU);
+      n->comIdN = l.numero(n->comIdU);
+    }
     return l;
   }();
   return leiaute;
+}
+
+int Leiaute::numero(const QString& idU) const {
+  auto it = std::lower_bound(ids.begin(), ids.end(), idU);
+  return it != ids.end() && *it == idU ? int(it - ids.begin()) : -1;
 }
 
 namespace {

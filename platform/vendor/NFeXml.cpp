@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <utility>
 
 #include "platform/rtl/SysUtils.h"
@@ -26,32 +28,36 @@ namespace {
 QString nomeCampo(const No* n) { return QStringLiteral("%1 (%2)").arg(n->nome, n->id); }
 
 // One occurrence of a group while the text is read. A group holds few values and few kinds of
-// child, so they sit in small vectors looked through in order; values are kept in UTF-8, as
-// they are written.
+// child, so they sit in small vectors looked through in order. Values are views of the text's
+// own fields (or of strings the converter keeps), and everything of a document is allocated
+// from one arena dropped with it.
 struct Inst {
+  using Alocador = std::pmr::polymorphic_allocator<std::byte>;
+  explicit Inst(Alocador a) : valores(a), escolha(a), filhos(a) {}
+
   const No* no = nullptr;
-  std::vector<std::pair<const No*, QByteArray>> valores;  // elements and attributes
+  std::pmr::vector<std::pair<const No*, QStringView>> valores;  // elements and attributes
   struct Escolhido {
-    QString id;  // upper case
-    QByteArray valor;
+    int id;  // the layout's number of the upper-case id
+    QStringView valor;
   };
-  std::vector<Escolhido> escolha;  // a choice's fields, one per id
-  std::vector<std::pair<const No*, std::vector<Inst*>>> filhos;
+  std::pmr::vector<Escolhido> escolha;  // a choice's fields, one per id
+  std::pmr::vector<std::pair<const No*, std::pmr::vector<Inst*>>> filhos;
   int item = 0;  // the det it lies in, for messages
 
-  const QByteArray* valor(const No* n) const {
+  const QStringView* valor(const No* n) const {
     for (const auto& [k, v] : valores)
       if (k == n) return &v;
     return nullptr;
   }
   bool tem(const No* n) const { return valor(n) != nullptr; }
-  void definir(const No* n, QByteArray v) {
+  void definir(const No* n, QStringView v) {
     for (auto& [k, atual] : valores)
       if (k == n) {
-        atual = std::move(v);
+        atual = v;
         return;
       }
-    valores.emplace_back(n, std::move(v));
+    valores.emplace_back(n, v);
   }
   void apagar(const No* n) {
     for (auto it = valores.begin(); it != valores.end(); ++it)
@@ -60,25 +66,27 @@ struct Inst {
         return;
       }
   }
-  const Escolhido* escolhido(const QString& id) const {
+  const Escolhido* escolhido(int id) const {
     for (const Escolhido& e : escolha)
       if (e.id == id) return &e;
     return nullptr;
   }
-  void escolher(const QString& id, QByteArray v) {
+  void escolher(int id, QStringView v) {
     for (Escolhido& e : escolha)
       if (e.id == id) {
-        e.valor = std::move(v);
+        e.valor = v;
         return;
       }
-    escolha.push_back({id, std::move(v)});
+    escolha.push_back({id, v});
   }
-  const std::vector<Inst*>* de(const No* n) const {
+  const std::pmr::vector<Inst*>* de(const No* n) const {
     for (const auto& [k, lista] : filhos)
       if (k == n) return &lista;
     return nullptr;
   }
-  std::vector<Inst*>* de(const No* n) { return const_cast<std::vector<Inst*>*>(std::as_const(*this).de(n)); }
+  std::pmr::vector<Inst*>* de(const No* n) {
+    return const_cast<std::pmr::vector<Inst*>*>(std::as_const(*this).de(n));
+  }
   Inst* ultimo(const No* n) const {
     const auto* lista = de(n);
     return lista && !lista->empty() ? lista->back() : nullptr;
@@ -102,13 +110,14 @@ bool ancestral(const No* a, const No* n) {
 struct Resolvido {
   enum Tipo { Fora, Ajuste, Desconhecido, Escolha, Lacres, Elemento } tipo = Desconhecido;
   const No* no = nullptr;  // the choice or the element
-  QString id;              // upper case, without its name: the choice's key
+  int id = -1;             // a choice's field: the layout's number of its id
   QString ajuste;          // the setting's own name
 };
 
 struct Memoria {
-  std::map<QString, Resolvido> campos;
+  QHash<QString, Resolvido> campos;
   std::map<QString, const No*> grupos[2];  // block name -> its group; [1]: PARTE= blocks
+  qsizetype tamanho = 64 * 1024;           // of the last document written
 };
 
 class Conversor {
@@ -132,28 +141,35 @@ public:
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
     QByteArray xml;
-    xml.reserve(64 * 1024);
+    xml.reserve(m_.tamanho + m_.tamanho / 8);
     xml += "<NFe xmlns=\"";
     xml += kNamespace;
     xml += "\">";
     escrever(*raiz_, xml);
     xml += "</NFe>";
+    m_.tamanho = xml.size();
     out.xml = xml;
     out.chave = documento_;
     return out;
   }
 
 private:
+  // Never destroyed: what an occurrence holds lives in the arena too.
   Inst* criar(const No* n, int item) {
-    Inst& i = arena_.emplace_back();
-    i.no = n;
-    i.item = item;
-    return &i;
+    Inst* i = new (arena_.allocate(sizeof(Inst), alignof(Inst))) Inst(Inst::Alocador(&arena_));
+    i->no = n;
+    i->item = item;
+    return i;
   }
+  QStringView guardar(QString s) { return proprios_.emplace_back(std::move(s)); }
   Inst* novo(Inst* pai, const No* n) {
     Inst* i = criar(n, pai->item);
     if (auto* lista = pai->de(n)) lista->push_back(i);
-    else pai->filhos.push_back({n, {i}});
+    else {
+      auto& novoGrupo = pai->filhos.emplace_back();
+      novoGrupo.first = n;
+      novoGrupo.second.push_back(i);
+    }
     return i;
   }
 
@@ -200,12 +216,12 @@ private:
     const No* cnpj = filho("CNPJ");
     const No* cpf = filho("CPF");
     const No* estrangeiro = filho("idEstrangeiro");
-    const QByteArray* v = d->valor(cnpj);
+    const QStringView* v = d->valor(cnpj);
     if (!v || !v->isEmpty()) return;
-    const QByteArray* vCpf = d->valor(cpf);
+    const QStringView* vCpf = d->valor(cpf);
     const bool outro = d->tem(estrangeiro) || (vCpf && !vCpf->isEmpty());
     d->apagar(cnpj);
-    if (!outro) d->definir(estrangeiro, QByteArray());
+    if (!outro) d->definir(estrangeiro, QStringView());
   }
 
   // The paying institution's CNPJ and state go together: a CNPJ whose state is unknown is
@@ -242,19 +258,17 @@ private:
     if (!vIPIDevol || !itens) return;
     for (Inst* item : *itens) {
       Inst* d = item->ultimo(devol);
-      if (d && !d->ultimo(ipi)) novo(d, ipi)->definir(vIPIDevol, QByteArrayLiteral("0.00"));
+      if (d && !d->ultimo(ipi)) novo(d, ipi)->definir(vIPIDevol, u"0.00");
     }
   }
 
   // The builders write the ST value of the families 90 and 900 as "0.00" even without ST; the
   // schema takes the ST fields together or not at all, so a zero with no ST mode is left out.
-  static void ajustarIcmsSt(Inst& i) {
-    static const QString n23 = QStringLiteral("N23"), n18 = QStringLiteral("N18"), n21 = QStringLiteral("N21");
-    const Inst::Escolhido* st = i.escolhido(n23);
-    if (st && !i.escolhido(n18) && !i.escolhido(n21)) {
+  void ajustarIcmsSt(Inst& i) {
+    const Inst::Escolhido* st = i.escolhido(n23_);
+    if (st && !i.escolhido(n18_) && !i.escolhido(n21_)) {
       bool numero = false;
-      if (QString::fromUtf8(st->valor).toDouble(&numero) == 0.0 && numero)
-        i.escolha.erase(i.escolha.begin() + (st - i.escolha.data()));
+      if (st->valor.toDouble(&numero) == 0.0 && numero) i.escolha.erase(i.escolha.begin() + (st - i.escolha.data()));
     }
     for (auto& [no, lista] : i.filhos)
       for (Inst* f : lista) ajustarIcmsSt(*f);
@@ -300,8 +314,8 @@ private:
   }
 
   const Resolvido& resolver(const QString& idTexto) {
-    auto it = m_.campos.find(idTexto);
-    if (it != m_.campos.end()) return it->second;
+    auto it = m_.campos.constFind(idTexto);
+    if (it != m_.campos.cend()) return *it;
     Resolvido r;
     const QString idU = idTexto.toUpper();
     if (l_.foraDoLeiaute.count(idU)) {
@@ -318,18 +332,19 @@ private:
           break;
         }
     } else {
-      r.id = idU.mid(idU.indexOf(u'_') + 1);
-      auto e = l_.escolhaDoId.find(r.id);
-      auto n = l_.porId.find(r.id);
+      const QString id = idU.mid(idU.indexOf(u'_') + 1);
+      auto e = l_.escolhaDoId.find(id);
+      auto n = l_.porId.find(id);
       if (e != l_.escolhaDoId.end()) {
         r.tipo = Resolvido::Escolha;
         r.no = e->second;
+        r.id = l_.numero(id);
       } else if (n != l_.porId.end()) {
-        r.tipo = r.id == QLatin1String("X34") ? Resolvido::Lacres : Resolvido::Elemento;
+        r.tipo = id == QLatin1String("X34") ? Resolvido::Lacres : Resolvido::Elemento;
         r.no = n->second;
       }
     }
-    return m_.campos.emplace(idTexto, std::move(r)).first->second;
+    return *m_.campos.insert(idTexto, std::move(r));
   }
 
   void campo(const tx2::Campo& c) {
@@ -342,7 +357,7 @@ private:
       case Resolvido::Escolha: {
         Inst* pai = descer(r.no, c.linha, c.id);
         Inst* inst = pai->ultimo(r.no) ? pai->ultimo(r.no) : novo(pai, r.no);
-        inst->escolher(r.id, c.valor.trimmed().toUtf8());
+        inst->escolher(r.id, QStringView(c.valor).trimmed());
         return;
       }
       case Resolvido::Lacres: {
@@ -351,10 +366,10 @@ private:
         Inst* vol = descer(n->pai, c.linha, c.id);
         static const QRegularExpression separador(QStringLiteral("[,;/]"));
         for (const QString& lacre : c.valor.trimmed().split(separador, Qt::SkipEmptyParts))
-          if (!lacre.trimmed().isEmpty()) novo(vol, n->pai)->definir(n, lacre.trimmed().toUtf8());
+          if (!lacre.trimmed().isEmpty()) novo(vol, n->pai)->definir(n, guardar(lacre.trimmed()));
         return;
       }
-      case Resolvido::Elemento: descer(r.no, c.linha, c.id)->definir(r.no, c.valor.trimmed().toUtf8()); return;
+      case Resolvido::Elemento: descer(r.no, c.linha, c.id)->definir(r.no, QStringView(c.valor).trimmed()); return;
     }
   }
 
@@ -390,27 +405,38 @@ private:
     }
   }
 
-  static void escapar(const QByteArray& u, QByteArray& out) {
-    const char* p = u.constData();
-    const qsizetype n = u.size();
-    qsizetype desde = 0;
-    for (qsizetype k = 0; k < n; ++k) {
-      const char* troca = nullptr;
-      switch (p[k]) {
-        case '&': troca = "&amp;"; break;
-        case '<': troca = "&lt;"; break;
-        case '>': troca = "&gt;"; break;
-        case '"': troca = "&quot;"; break;
-        default: continue;
+  // The value in UTF-8 with the XML's five-character escapes; plain ASCII runs copied as they are.
+  static void escapar(QStringView v, QByteArray& out) {
+    const char16_t* p = v.utf16();
+    const qsizetype n = v.size();
+    qsizetype k = 0;
+    while (k < n) {
+      qsizetype j = k;
+      while (j < n && p[j] < 0x80 && p[j] != u'&' && p[j] != u'<' && p[j] != u'>' && p[j] != u'"') ++j;
+      if (j > k) {
+        const qsizetype em = out.size();
+        out.resize(em + (j - k));
+        char* d = out.data() + em;
+        for (qsizetype i = k; i < j; ++i) *d++ = char(p[i]);
       }
-      out.append(p + desde, k - desde);
-      out += troca;
-      desde = k + 1;
+      if (j == n) break;
+      switch (p[j]) {
+        case u'&': out += "&amp;"; ++j; break;
+        case u'<': out += "&lt;"; ++j; break;
+        case u'>': out += "&gt;"; ++j; break;
+        case u'"': out += "&quot;"; ++j; break;
+        default: {
+          qsizetype fim = j;
+          while (fim < n && p[fim] >= 0x80) ++fim;
+          out += v.mid(j, fim - j).toUtf8();
+          j = fim;
+        }
+      }
+      k = j;
     }
-    out.append(p + desde, n - desde);
   }
 
-  static void elemento(const QByteArray& nome, const QByteArray& valor, QByteArray& out) {
+  static void elemento(const QByteArray& nome, QStringView valor, QByteArray& out) {
     out += '<';
     out += nome;
     out += '>';
@@ -429,7 +455,7 @@ private:
     out += i.no->nome8;
     for (const No* f : i.no->filhos) {
       if (!f->atributo) continue;
-      const QByteArray* v = i.valor(f);
+      const QStringView* v = i.valor(f);
       if (!v) continue;
       out += ' ';
       out += f->nome8;
@@ -448,7 +474,7 @@ private:
     for (const No* f : i.no->filhos) {
       if (f->atributo) continue;
       if (f->elemento) {
-        if (const QByteArray* v = i.valor(f)) elemento(f->nome8, *v, out);
+        if (const QStringView* v = i.valor(f)) elemento(f->nome8, *v, out);
         continue;
       }
       const auto* fs = i.de(f);
@@ -465,19 +491,19 @@ private:
     const No* variante = nullptr;
     QString chave;
     for (const No* v : c->filhos) {
-      const Inst::Escolhido* s = i.escolhido(v->quandoIdU);
+      const Inst::Escolhido* s = i.escolhido(v->quandoIdN);
       if (!s) continue;
       chave = v->quandoId;
-      if (!v->quandoValores8.contains(s->valor)) continue;
+      if (!v->quandoValores.contains(s->valor)) continue;
       if (!v->comId.isEmpty()) {
-        if (!i.escolhido(v->comIdU)) continue;
+        if (!i.escolhido(v->comIdN)) continue;
         variante = v;
         break;
       }
       if (!variante) variante = v;
     }
     if (!variante) {
-      const QString valor = chave.isEmpty() ? QString() : QString::fromUtf8(i.escolhido(chave.toUpper())->valor);
+      const QString valor = chave.isEmpty() ? QString() : i.escolhido(l_.numero(chave.toUpper()))->valor.toString();
       recusa(documento_, chave.isEmpty()
                              ? QStringLiteral("grupo %1%2 sem o código de situação tributária que escolhe o seu grupo.")
                                    .arg(c->nome, ondeItem(i))
@@ -496,7 +522,7 @@ private:
     out += variante->nome8;
     out += '>';
     for (const No* f : variante->filhos) {
-      for (const QString& id : f->idsU) {
+      for (int id : f->idsN) {
         const Inst::Escolhido* v = i.escolhido(id);
         if (!v) continue;
         usado[size_t(v - i.escolha.data())] = true;
@@ -511,17 +537,22 @@ private:
       out += c->nome8;
       out += '>';
     }
-    const QString* sobra = nullptr;
+    int sobra = -1;
     for (size_t k = 0; k < usado.size(); ++k)
-      if (!usado[k] && (!sobra || i.escolha[k].id < *sobra)) sobra = &i.escolha[k].id;
-    if (sobra)
+      if (!usado[k] && (sobra < 0 || i.escolha[k].id < sobra)) sobra = i.escolha[k].id;
+    if (sobra >= 0) {
+      const QString& id = l_.ids[size_t(sobra)];
       recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
-                             .arg(l_.porId.at(*sobra)->nome, *sobra, ondeItem(i), variante->nome));
+                             .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
+    }
   }
 
   const Leiaute& l_;
   Memoria& m_;
-  std::deque<Inst> arena_;  // every occurrence of the document, freed with it
+  std::pmr::monotonic_buffer_resource arena_{256 * 1024};  // the document's occurrences
+  std::deque<QString> proprios_;  // values the converter made (seals one by one)
+  const int n23_ = l_.numero(QStringLiteral("N23")), n18_ = l_.numero(QStringLiteral("N18")),
+            n21_ = l_.numero(QStringLiteral("N21"));
   Inst* raiz_ = nullptr;
   std::vector<Quadro> pilha_;
   QString documento_;
