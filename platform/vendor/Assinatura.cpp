@@ -81,13 +81,14 @@ void coletar(xmlNode* n, const xmlChar* nome, std::vector<xmlNode*>& out) {
   }
 }
 
+// The root element as UTF-8, without the declaration, straight into one buffer.
 QByteArray gravar(xmlDoc* d) {
-  xmlChar* buf = nullptr;
-  int n = 0;
-  xmlDocDumpMemoryEnc(d, &buf, &n, "UTF-8");
-  QByteArray out(reinterpret_cast<const char*>(buf), n);
-  xmlFree(buf);
-  if (out.startsWith("<?xml")) out = out.mid(out.indexOf("?>") + 2);
+  xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+  if (!buf) throw Exception(QStringLiteral("Sem memória para gravar o documento assinado."));
+  xmlNodeDumpOutput(buf, d, xmlDocGetRootElement(d), 0, 0, "UTF-8");
+  xmlOutputBufferFlush(buf);
+  QByteArray out(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)), qsizetype(xmlOutputBufferGetSize(buf)));
+  xmlOutputBufferClose(buf);
   return out.trimmed();
 }
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -512,7 +513,11 @@ private:
     }
     // Every field must have its element in the variant; the first left over (in id order) is
     // named.
-    std::vector<bool> usado(i.escolha.size());
+    // The fields used, by their place in the choice (a list only past 64 of them).
+    std::uint64_t usados = 0;
+    std::vector<bool> muitos(i.escolha.size() > 64 ? i.escolha.size() : 0);
+    auto usar = [&](size_t k) { k < 64 ? void(usados |= std::uint64_t(1) << k) : void(muitos[k] = true); };
+    auto usado = [&](size_t k) { return k < 64 ? (usados >> k & 1) != 0 : bool(muitos[k]); };
     if (!c->transparente) {
       out += '<';
       out += c->nome8;
@@ -525,7 +530,7 @@ private:
       for (int id : f->idsN) {
         const Inst::Escolhido* v = i.escolhido(id);
         if (!v) continue;
-        usado[size_t(v - i.escolha.data())] = true;
+        usar(size_t(v - i.escolha.data()));
         elemento(f->nome8, v->valor, out);
       }
     }
@@ -538,8 +543,8 @@ private:
       out += '>';
     }
     int sobra = -1;
-    for (size_t k = 0; k < usado.size(); ++k)
-      if (!usado[k] && (sobra < 0 || i.escolha[k].id < sobra)) sobra = i.escolha[k].id;
+    for (size_t k = 0; k < i.escolha.size(); ++k)
+      if (!usado(k) && (sobra < 0 || i.escolha[k].id < sobra)) sobra = i.escolha[k].id;
     if (sobra >= 0) {
       const QString& id = l_.ids[size_t(sobra)];
       recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
@@ -723,10 +728,14 @@ std::vector<NFeConvertida> ConverterTx2(const QString& texto, bool* ignorarModo)
 }
 
 QByteArray MontarLote(const std::vector<QByteArray>& nfes, const QString& idLote, bool sincrono) {
-  QByteArray xml = "<enviNFe xmlns=\"";
+  qsizetype tamanho = 256;
+  for (const QByteArray& n : nfes) tamanho += n.size();
+  QByteArray xml;
+  xml.reserve(tamanho);
+  xml += "<enviNFe xmlns=\"";
   xml += kNamespace;
-  xml += "\" versao=\"4.00\"><idLote>" + idLote.toUtf8() + "</idLote><indSinc>" + (sincrono ? "1" : "0") +
-         "</indSinc>";
+  xml += "\" versao=\"4.00\"><idLote>";
+  xml += idLote.toUtf8() + "</idLote><indSinc>" + (sincrono ? "1" : "0") + "</indSinc>";
   for (const QByteArray& n : nfes) {
     QByteArray s = n;
     if (s.startsWith("<?xml")) s = s.mid(s.indexOf("?>") + 2);

@@ -1,5 +1,7 @@
 #include "platform/vendor/Tx2.h"
 
+#include <QHash>
+
 #include <memory>
 
 #include "platform/rtl/SysUtils.h"
@@ -36,6 +38,7 @@ Texto Ler(const QString& texto) {
   std::vector<std::unique_ptr<Bloco>> abertos;
   // Lines are read in place: only a field's id and value become strings of their own.
   int n = 0;
+  QHash<QStringView, QString> ids;  // each key views its own value
   for (QStringView linha : QStringView(texto).tokenize(u'\n')) {
     ++n;
     if (linha.endsWith(u'\r')) linha.chop(1);
@@ -67,7 +70,14 @@ Texto Ler(const QString& texto) {
     }
     const int igual = linha.indexOf(u'=');
     if (igual <= 0) erro(n, QStringLiteral("\"%1\" não é campo nem marcador de bloco.").arg(linha.trimmed().left(60)));
-    Campo c{linha.left(igual).trimmed().toString(), linha.mid(igual + 1).toString(), n};
+    // The same ids come once per item: one string for each, shared by its fields.
+    const QStringView idLido = linha.left(igual).trimmed();
+    auto conhecido = ids.constFind(idLido);
+    if (conhecido == ids.cend()) {
+      const QString novo = idLido.toString();
+      conhecido = ids.insert(QStringView(novo.constData(), novo.size()), novo);
+    }
+    Campo c{*conhecido, linha.mid(igual + 1).toString(), n};
     if (abertos.empty()) {
       if (!out.documentos.empty() && c.id.compare(QLatin1String("ignorarmodo"), Qt::CaseInsensitive) == 0) {
         out.diretivas.push_back(std::move(c));
