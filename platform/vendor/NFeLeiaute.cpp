@@ -16,8 +16,10 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace vendor::nfe {
 
@@ -809,7 +811,7 @@ No::Tipo lerTipo(const QString& tipo) {
     t.decMax = traco < 0 ? t.decMin : dec.mid(traco + 1).toInt();
   } else if (k == u'E') {
     for (const auto item : r.tokenize(u',')) t.lista.push_back(item.toUtf8());
-  } else {
+  } else if (k != u'P') {
     return t;
   }
   t.k = char(k.unicode());
@@ -986,12 +988,59 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
   return false;
 }
 
-// Plain ASCII values of the usual kinds are checked on their bytes; anything else (a letter
-// outside ASCII, an empty value, dates and patterns) goes through the general check.
+namespace {
+
+// A pattern's expression, compiled once per node; per thread, as the fake authority checks
+// from its own.
+const QRegularExpression& expressao(const No& no) {
+  thread_local std::unordered_map<const No*, QRegularExpression> cache;
+  auto it = cache.find(&no);
+  if (it == cache.end())
+    it = cache.emplace(&no, QRegularExpression(QStringLiteral("^(?:") + no.tipo.mid(1) + QStringLiteral(")$"))).first;
+  return it->second;
+}
+
+// Valid UTF-8 read as the UTF-16 it stands for: its length, its first and last characters.
+bool lerUtf8(const char* v, size_t n, qsizetype& unidades, char32_t& primeiro, char32_t& ultimo) {
+  if (!QByteArrayView(v, qsizetype(n)).isValidUtf8()) return false;
+  unidades = 0;
+  size_t ultimoInicio = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    unidades += c >= 0xF0 ? 2 : 1;
+    ultimoInicio = i;
+  }
+  auto ler = [&](size_t i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    int resto = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = resto == 0 ? c : resto == 1 ? (c & 0x1F) : resto == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= resto; ++k) cp = (cp << 6) | (static_cast<unsigned char>(v[i + size_t(k)]) & 0x3F);
+    return cp;
+  };
+  primeiro = ler(0);
+  ultimo = ler(ultimoInicio);
+  return true;
+}
+
+}  // namespace
+
+// Values of the usual kinds are checked on their bytes; anything else (an empty value, text
+// that is not UTF-8, dates) goes through the general check.
 bool ValorAtendeTipo(const No& no, const char* v, size_t n) {
   const No::Tipo& t = no.tipoLido;
   bool ascii = n > 0;
   for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(v[i]) < 128;
+  if (t.k == 'C' && !ascii && n > 0) {
+    qsizetype tam = 0;
+    char32_t primeiro = 0, ultimo = 0;
+    if (!lerUtf8(v, n, tam, primeiro, ultimo)) return ValorAtendeTipo(no.tipo, QString::fromUtf8(v, qsizetype(n)));
+    if (tam < t.mn || tam > t.mx) return false;
+    if (QChar::isSpace(primeiro) || QChar::isSpace(ultimo)) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(v[i]) < 32) return false;
+    return true;
+  }
   if (!t.k || !ascii) return ValorAtendeTipo(no.tipo, QString::fromUtf8(v, qsizetype(n)));
   const qsizetype tam = qsizetype(n);
   switch (t.k) {
@@ -1013,6 +1062,11 @@ bool ValorAtendeTipo(const No& no, const char* v, size_t n) {
       for (const QByteArray& item : t.lista)
         if (QByteArrayView(item) == QByteArrayView(v, tam)) return true;
       return false;
+    case 'P': {
+      QVarLengthArray<char16_t, 256> largo(tam);
+      for (qsizetype i = 0; i < tam; ++i) largo[i] = char16_t(v[i]);
+      return expressao(no).match(QStringView(largo.data(), tam)).hasMatch();
+    }
   }
   return false;
 }
