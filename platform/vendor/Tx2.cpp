@@ -12,6 +12,9 @@ namespace {
 
 // "INCLUIR"/"incluir" or "SALVAR"/"salvar" at the start of a line, and what follows it.
 bool marcador(QStringView linha, bool& abre, QString& nome, bool& parte) {
+  // Most lines are fields: their first letter rules the markers out.
+  const char16_t primeira = linha.isEmpty() ? u'\0' : linha.front().unicode();
+  if (primeira != u'I' && primeira != u'i' && primeira != u'S' && primeira != u's') return false;
   for (const char* p : {"INCLUIR", "incluir", "SALVAR", "salvar"}) {
     const QLatin1String pre(p);
     if (!linha.startsWith(pre)) continue;
