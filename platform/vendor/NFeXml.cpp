@@ -121,6 +121,40 @@ struct Memoria {
   qsizetype tamanho = 64 * 1024;           // of the last document written
 };
 
+// The document's XML, appended to one buffer that grows by doubling; sized to what was written
+// at the end.
+class Escrita {
+public:
+  explicit Escrita(qsizetype reserva) { b_.resize(std::max<qsizetype>(reserva, 1024)); }
+  char* abrir(qsizetype n) {
+    if (n_ + n > b_.size()) b_.resize(std::max(b_.size() * 2, n_ + n));
+    char* p = b_.data() + n_;
+    n_ += n;
+    return p;
+  }
+  Escrita& operator+=(char c) {
+    *abrir(1) = c;
+    return *this;
+  }
+  Escrita& operator+=(const QByteArray& t) {
+    std::memcpy(abrir(t.size()), t.constData(), size_t(t.size()));
+    return *this;
+  }
+  template <size_t N>
+  Escrita& operator+=(const char (&t)[N]) {
+    std::memcpy(abrir(qsizetype(N - 1)), t, N - 1);
+    return *this;
+  }
+  QByteArray fechar() {
+    b_.resize(n_);
+    return std::move(b_);
+  }
+
+private:
+  QByteArray b_;
+  qsizetype n_ = 0;
+};
+
 class Conversor {
 public:
   Conversor(const Leiaute& l, Memoria& m) : l_(l), m_(m) {}
@@ -141,15 +175,14 @@ public:
     ajustarIcmsSt(*raiz_);
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
-    QByteArray xml;
-    xml.reserve(m_.tamanho + m_.tamanho / 8);
+    Escrita xml(m_.tamanho + m_.tamanho / 8);
     xml += "<NFe xmlns=\"";
-    xml += kNamespace;
+    xml += QByteArray(kNamespace);
     xml += "\">";
     escrever(*raiz_, xml);
     xml += "</NFe>";
-    m_.tamanho = xml.size();
-    out.xml = xml;
+    out.xml = xml.fechar();
+    m_.tamanho = out.xml.size();
     out.chave = documento_;
     return out;
   }
@@ -407,7 +440,7 @@ private:
   }
 
   // The value in UTF-8 with the XML's five-character escapes; plain ASCII runs copied as they are.
-  static void escapar(QStringView v, QByteArray& out) {
+  static void escapar(QStringView v, Escrita& out) {
     const char16_t* p = v.utf16();
     const qsizetype n = v.size();
     qsizetype k = 0;
@@ -415,9 +448,7 @@ private:
       qsizetype j = k;
       while (j < n && p[j] < 0x80 && p[j] != u'&' && p[j] != u'<' && p[j] != u'>' && p[j] != u'"') ++j;
       if (j > k) {
-        const qsizetype em = out.size();
-        out.resize(em + (j - k));
-        char* d = out.data() + em;
+        char* d = out.abrir(j - k);
         for (qsizetype i = k; i < j; ++i) *d++ = char(p[i]);
       }
       if (j == n) break;
@@ -437,7 +468,7 @@ private:
     }
   }
 
-  static void elemento(const QByteArray& nome, QStringView valor, QByteArray& out) {
+  static void elemento(const QByteArray& nome, QStringView valor, Escrita& out) {
     out += '<';
     out += nome;
     out += '>';
@@ -451,7 +482,7 @@ private:
     return i.item > 0 ? QStringLiteral(" do item %1").arg(i.item) : QString();
   }
 
-  void escrever(const Inst& i, QByteArray& out) {
+  void escrever(const Inst& i, Escrita& out) {
     out += '<';
     out += i.no->nome8;
     for (const No* f : i.no->filhos) {
@@ -471,7 +502,7 @@ private:
     out += '>';
   }
 
-  void conteudo(const Inst& i, QByteArray& out) {
+  void conteudo(const Inst& i, Escrita& out) {
     for (const No* f : i.no->filhos) {
       if (f->atributo) continue;
       if (f->elemento) {
@@ -487,7 +518,7 @@ private:
     }
   }
 
-  void escreverEscolha(const Inst& i, QByteArray& out) {
+  void escreverEscolha(const Inst& i, Escrita& out) {
     const No* c = i.no;
     const No* variante = nullptr;
     QString chave;
