@@ -523,6 +523,12 @@ void TColumns::RebuildColumns() {
   grid_->columnsChanged();
 }
 
+void TColumns::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !pending_) return;
+  pending_ = false;
+  grid_->columnsChanged();
+}
+
 TColumn* TColumns::ByFieldName(const QString& name) const {
   for (const auto& c : items_)
     if (c->FieldName().compare(name, Qt::CaseInsensitive) == 0) return c.get();
@@ -791,6 +797,10 @@ int TDBGrid::viewColumnOf(int column) const {
 }
 
 void TDBGrid::columnsChanged() {
+  if (columns_.updating_ > 0) {
+    columns_.pending_ = true;
+    return;
+  }
   TDataSet* ds = DataSet();
   d_->syncing = true;
   d_->model->reset(ds ? rowsToShow() : 0);

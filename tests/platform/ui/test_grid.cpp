@@ -100,6 +100,32 @@ TEST_F(GridTest, ScreenColumnsWithTitlesAndTitleClick) {
   EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECAO"))->AsString(), QStringLiteral("0"));
 }
 
+// Columns set up between BeginUpdate and EndUpdate reach the view once, at the last EndUpdate,
+// as the same changes made one by one do.
+TEST_F(GridTest, ColumnsChangedInsideAnUpdateReachTheViewAtItsEnd) {
+  ASSERT_EQ(grid->Columns()->Items(1)->FieldName(), QStringLiteral("NOTA_ENTRADA"));
+  const QString documento = grid->CellText(2, 1);
+  grid->Columns()->BeginUpdate();
+  grid->Columns()->BeginUpdate();
+  auto* doc = grid->Columns()->Add();
+  doc->SetFieldName(QStringLiteral("NOTA_ENTRADA"));
+  doc->Title()->SetCaption(QStringLiteral("Documento"));
+  doc->SetWidth(90);
+  auto* hidden = grid->Columns()->Add();
+  hidden->SetFieldName(QStringLiteral("DESC_SITUACAO"));
+  hidden->SetVisible(false);
+  EXPECT_EQ(view()->model()->columnCount(), 4);  // still the default columns
+  grid->Columns()->EndUpdate();
+  EXPECT_EQ(view()->model()->columnCount(), 4);
+  grid->Columns()->EndUpdate();
+  ASSERT_EQ(view()->model()->columnCount(), 1);
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Documento"));
+  EXPECT_EQ(view()->columnWidth(0), 90);
+  EXPECT_EQ(grid->CellText(2, 0), documento);
+  grid->Columns()->EndUpdate();  // one too many changes nothing
+  EXPECT_EQ(view()->model()->columnCount(), 1);
+}
+
 TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {
   TColumn* valor = grid->Columns()->Items(3);
   valor->SetFooterKind(fkSum);
