@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -124,6 +126,24 @@ TEST_F(GridTest, ColumnsChangedInsideAnUpdateReachTheViewAtItsEnd) {
   EXPECT_EQ(grid->CellText(2, 0), documento);
   grid->Columns()->EndUpdate();  // one too many changes nothing
   EXPECT_EQ(view()->model()->columnCount(), 1);
+}
+
+// The grid draws its plain cells itself: pixel for pixel what the style draws for them, with a
+// row selected, texts aligned right and left, a column too narrow for its texts and empty cells.
+TEST_F(GridTest, CellsPaintAsTheStyleDrawsThem) {
+  ASSERT_STREQ(view()->style()->metaObject()->className(), "QFusionStyle");
+  grid->Columns()->Items(1)->SetAlignment(taRightJustify);
+  grid->Columns()->Items(2)->SetWidth(30);
+  ds->SetRecNo(2);
+  QTableView* v = view();
+  const QImage nosso = v->viewport()->grab().toImage();
+  QAbstractItemDelegate* proprio = v->itemDelegate();
+  QStyledItemDelegate doEstilo;
+  v->setItemDelegate(&doEstilo);
+  const QImage estilo = v->viewport()->grab().toImage();
+  v->setItemDelegate(proprio);
+  ASSERT_EQ(nosso.size(), estilo.size());
+  EXPECT_TRUE(nosso == estilo);
 }
 
 TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {
