@@ -370,6 +370,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
                                     {"CRIACAO", "Criação", 175},
                                     {"SEQUENCIAL_NOTA_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA", 64},
                                     {"ID_NOTA_FISCAL", "ID_NOTA_FISCAL", 64}};
+  gridNotas->Columns()->BeginUpdate();
   for (const Coluna& c : kColunas) {
     TColumn* col = gridNotas->Columns()->Add();
     col->SetFieldName(QString::fromLatin1(c.campo));
@@ -381,6 +382,7 @@ TF_NotasEntrada::TF_NotasEntrada(TComponent* AOwner) : TF_EntryGrid2(AOwner), pr
     if (col->FieldName() == QLatin1String("SEQUENCIAL_NOTA_ENTRADA") || col->FieldName() == QLatin1String("ID_NOTA_FISCAL"))
       col->SetVisible(false);
   }
+  gridNotas->Columns()->EndUpdate();
   gridNotas->OnGetCellColor = [this](TObject*, TColumn* c, bool sel, TCellLook& look) { CorDaCelula(c, sel, look); };
   gridNotas->OnTitleClick = [this](TColumn* c) { OrdenaPelaColuna(c); };
   PopupGrid = new TPopupMenu(this);

@@ -16,9 +16,13 @@
 #include <QPainter>
 #include <QTableView>
 #include <QImage>
+#include <QApplication>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <utility>
@@ -322,14 +326,14 @@ public:
     TColumn* c = m && size_t(index.column()) < m->columns.size() ? grid->Columns()->Items(m->columns[size_t(index.column())])
                                                                   : nullptr;
     if (!c || c->Button() == cbNone) {
-      QStyledItemDelegate::paint(painter, option, index);
+      pintarCelula(painter, option, index);
       return;
     }
     const QRect botao = ui::detail::cellButtonRect(option.rect, c->Button());
     QStyleOptionViewItem celula = option;
     if (c->Button() != cbCaption) celula.rect.setRight(botao.left() - 1);
     else celula.text.clear();
-    QStyledItemDelegate::paint(painter, celula, index);
+    pintarCelula(painter, celula, index);
     QStyleOptionButton b;
     b.rect = botao;
     b.state = QStyle::State_Raised | (c->ButtonEnabled() ? QStyle::State_Enabled : QStyle::State_None);
@@ -344,7 +348,59 @@ public:
     st->drawControl(QStyle::CE_PushButton, &b, painter, w);
   }
 
+  // A plain cell whose text fits on one line (no box, image, focus or editor) is drawn as Fusion draws
+  // it, background by the style, text laid out once; Fusion lays the text out three times
+  // (its size, its eliding, its drawing), the most of a screen's first paint. Anything else goes
+  // to the style.
+  void pintarCelula(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    if (!simples(opt, style)) return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const QRect texto = opt.rect.adjusted(margem, 0, -margem, 0);
+    QTextOption comoEscrever;
+    comoEscrever.setWrapMode(opt.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    comoEscrever.setTextDirection(opt.direction);
+    comoEscrever.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(opt.text, opt.font);
+    layout.setTextOption(comoEscrever);
+    layout.beginLayout();
+    QTextLine linha = layout.createLine();
+    if (linha.isValid()) {
+      linha.setLineWidth(texto.width());
+      linha.setPosition(QPointF(0, 0));
+    }
+    const bool vazio = opt.text.isEmpty();  // the background alone
+    const bool cabe = vazio || (linha.isValid() && !layout.createLine().isValid() && linha.textLength() == opt.text.size() &&
+                                linha.naturalTextWidth() <= texto.width() && linha.height() <= texto.height());
+    layout.endLayout();
+    if (!cabe) return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    p->save();
+    p->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+    if (vazio) return p->restore();
+    QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
+    p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    // Placed as the style places it: the layout's bounding height, whole pixels up.
+    const QSize tamanho = QSizeF(linha.naturalTextWidth(), std::ceil(linha.height())).toSize();
+    const QRect onde = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask, tamanho, texto);
+    layout.draw(p, QPointF(texto.x(), onde.top()));
+    p->restore();
+  }
+
 protected:
+  static bool simples(const QStyleOptionViewItem& opt, const QStyle* style) {
+    if (qstrcmp(style->metaObject()->className(), "QFusionStyle") != 0) return false;
+    if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) return false;
+    if (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) return false;
+    for (QChar c : opt.text)
+      if (c.unicode() < 32 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return false;
+    return true;
+  }
+
   // A cell's image goes to its right edge, the text to its left.
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -596,6 +652,12 @@ void TColumns::RebuildColumns() {
       items_.push_back(std::move(c));
     }
   }
+  grid_->columnsChanged();
+}
+
+void TColumns::EndUpdate() {
+  if (updating_ == 0 || --updating_ > 0 || !pending_) return;
+  pending_ = false;
   grid_->columnsChanged();
 }
 
@@ -867,6 +929,10 @@ int TDBGrid::viewColumnOf(int column) const {
 }
 
 void TDBGrid::columnsChanged() {
+  if (columns_.updating_ > 0) {
+    columns_.pending_ = true;
+    return;
+  }
   TDataSet* ds = DataSet();
   d_->syncing = true;
   d_->model->reset(ds ? rowsToShow() : 0);

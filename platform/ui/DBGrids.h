@@ -133,6 +133,9 @@ public:
   // Makes one column per visible field of the dataset.
   void RebuildColumns();
   TColumn* ByFieldName(const QString& name) const;
+  // Changes between the two reach the grid once, at the last EndUpdate.
+  void BeginUpdate() { ++updating_; }
+  void EndUpdate();
 
 private:
   friend class TDBGrid;
@@ -140,6 +143,8 @@ private:
   TDBGrid* grid_;
   std::vector<std::unique_ptr<TColumn>> items_;
   bool default_ = true;
+  int updating_ = 0;
+  bool pending_ = false;  // a change waits for EndUpdate
 };
 
 using TBookmarkValue = std::int64_t;

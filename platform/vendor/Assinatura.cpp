@@ -21,6 +21,7 @@
 #include <malloc.h>
 #endif
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -81,13 +82,123 @@ void coletar(xmlNode* n, const xmlChar* nome, std::vector<xmlNode*>& out) {
   }
 }
 
-QByteArray gravar(xmlDoc* d) {
-  xmlChar* buf = nullptr;
-  int n = 0;
-  xmlDocDumpMemoryEnc(d, &buf, &n, "UTF-8");
-  QByteArray out(reinterpret_cast<const char*>(buf), n);
-  xmlFree(buf);
-  if (out.startsWith("<?xml")) out = out.mid(out.indexOf("?>") + 2);
+// The tree written as libxml2 writes it (no declaration, no indentation): elements, their
+// namespace declarations and attributes, and text. Anything else in the tree (comments, CDATA,
+// entity references, letters outside ASCII in an attribute) leaves it to libxml2's own writer.
+class Gravador {
+public:
+  bool elemento(const xmlNode* n) {
+    out_ += '<';
+    if (!nome(n->ns, n->name)) return false;
+    for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+      if (ns->type != XML_NAMESPACE_DECL || !ns->href || std::strchr(reinterpret_cast<const char*>(ns->href), '"'))
+        return false;
+      out_ += " xmlns";
+      if (ns->prefix) {
+        out_ += ':';
+        out_ += reinterpret_cast<const char*>(ns->prefix);
+      }
+      out_ += "=\"";
+      out_ += reinterpret_cast<const char*>(ns->href);
+      out_ += '"';
+    }
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+      const xmlNode* t = a->children;
+      if (a->type != XML_ATTRIBUTE_NODE || (t && (t->type != XML_TEXT_NODE || t->next))) return false;
+      out_ += ' ';
+      if (!nome(a->ns, a->name)) return false;
+      out_ += "=\"";
+      if (t && !atributo(t->content)) return false;
+      out_ += '"';
+    }
+    if (!n->children) {
+      out_ += "/>";
+      return true;
+    }
+    out_ += '>';
+    for (const xmlNode* c = n->children; c; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE) {
+        if (!elemento(c)) return false;
+      } else if (c->type == XML_TEXT_NODE && xmlStrEqual(c->name, BAD_CAST "text")) {
+        texto(c->content);
+      } else {
+        return false;
+      }
+    }
+    out_ += "</";
+    nome(n->ns, n->name);
+    out_ += '>';
+    return true;
+  }
+  QByteArray& saida() { return out_; }
+
+private:
+  bool nome(const xmlNs* ns, const xmlChar* local) {
+    if (ns && ns->prefix) {
+      out_ += reinterpret_cast<const char*>(ns->prefix);
+      out_ += ':';
+    }
+    out_ += reinterpret_cast<const char*>(local);
+    return true;
+  }
+  void texto(const xmlChar* t) {
+    if (!t) return;
+    const char* p = reinterpret_cast<const char*>(t);
+    const char* desde = p;
+    for (; *p; ++p) {
+      const char* troca = nullptr;
+      switch (*p) {
+        case '<': troca = "&lt;"; break;
+        case '>': troca = "&gt;"; break;
+        case '&': troca = "&amp;"; break;
+        case '\r': troca = "&#13;"; break;
+        default: continue;
+      }
+      out_.append(desde, p - desde);
+      out_ += troca;
+      desde = p + 1;
+    }
+    out_.append(desde, p - desde);
+  }
+  bool atributo(const xmlChar* t) {
+    if (!t) return true;
+    const char* p = reinterpret_cast<const char*>(t);
+    const char* desde = p;
+    for (; *p; ++p) {
+      const char* troca = nullptr;
+      switch (*p) {
+        case '<': troca = "&lt;"; break;
+        case '>': troca = "&gt;"; break;
+        case '&': troca = "&amp;"; break;
+        case '"': troca = "&quot;"; break;
+        case '\n': troca = "&#10;"; break;
+        case '\r': troca = "&#13;"; break;
+        case '\t': troca = "&#9;"; break;
+        default:
+          if (static_cast<unsigned char>(*p) >= 0x80) return false;
+          continue;
+      }
+      out_.append(desde, p - desde);
+      out_ += troca;
+      desde = p + 1;
+    }
+    out_.append(desde, p - desde);
+    return true;
+  }
+  QByteArray out_;
+};
+
+// The root element as UTF-8, without the declaration, straight into one buffer.
+QByteArray gravar(xmlDoc* d, qsizetype tamanho) {
+  Gravador g;
+  g.saida().reserve(tamanho + tamanho / 4 + 1024);
+  if (g.elemento(xmlDocGetRootElement(d))) return std::move(g.saida());
+  xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+  if (!buf) throw Exception(QStringLiteral("Sem memória para gravar o documento assinado."));
+  xmlNodeDumpOutput(buf, d, xmlDocGetRootElement(d), 0, 0, "UTF-8");
+  xmlOutputBufferFlush(buf);
+  QByteArray out(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)), qsizetype(xmlOutputBufferGetSize(buf)));
+  xmlOutputBufferClose(buf);
   return out.trimmed();
 }
 
@@ -264,7 +375,7 @@ QByteArray AssinarXml(const QByteArray& xml, const QString& elemento, const Cert
       throw Exception(QStringLiteral("Falha ao assinar o elemento %1 %2.").arg(elemento, QString::fromUtf8(ident)));
     xmlAddNextSibling(el, lista);
   }
-  return gravar(d.get());
+  return gravar(d.get(), xml.size());
 }
 
 QString VerificarAssinatura(const QByteArray& xml, const QString& elemento) {

@@ -16,7 +16,10 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace vendor::nfe {
 
@@ -785,6 +788,36 @@ QStringList valoresQuando(const QString& lista) {
   return out;
 }
 
+// The bounds ValorAtendeTipo reads from the type, read the same way once.
+No::Tipo lerTipo(const QString& tipo) {
+  No::Tipo t;
+  const QChar k = tipo.front();
+  const QStringView r = QStringView(tipo).mid(1);
+  if (k == u'N' || k == u'C') {
+    const qsizetype traco = r.indexOf(u'-');
+    if (k == u'N') {
+      t.mn = traco < 0 ? r.toInt() : r.left(traco).toInt();
+      t.mx = traco < 0 ? t.mn : r.mid(traco + 1).toInt();
+    } else {
+      t.mn = r.left(traco).toInt();
+      t.mx = r.mid(traco + 1).toInt();
+    }
+  } else if (k == u'D') {
+    const qsizetype ponto = r.indexOf(u'.');
+    t.inteiros = r.left(ponto).toInt();
+    const QStringView dec = r.mid(ponto + 1);
+    const qsizetype traco = dec.indexOf(u'-');
+    t.decMin = traco < 0 ? dec.toInt() : dec.left(traco).toInt();
+    t.decMax = traco < 0 ? t.decMin : dec.mid(traco + 1).toInt();
+  } else if (k == u'E') {
+    for (const auto item : r.tokenize(u',')) t.lista.push_back(item.toUtf8());
+  } else if (k != u'P') {
+    return t;
+  }
+  t.k = char(k.unicode());
+  return t;
+}
+
 }  // namespace
 
 const Leiaute& LeiauteNFe() {
@@ -841,6 +874,8 @@ const Leiaute& LeiauteNFe() {
       for (const QString& id : n->ids) n->idsU.push_back(id.toUpper());
       n->quandoIdU = n->quandoId.toUpper();
       n->comIdU = n->comId.toUpper();
+      for (const QString& v : n->quandoValores) n->quandoValores8.push_back(v.toUtf8());
+      if (n->elemento) n->tipoLido = lerTipo(n->tipo);
     }
     for (const auto& n : l.nos) {
       if (!n->elemento) continue;
@@ -855,18 +890,30 @@ const Leiaute& LeiauteNFe() {
       }
     }
     for (const char* x : kNaoLeiaute) l.foraDoLeiaute.insert(QString::fromLatin1(x).toUpper());
+    for (const auto& [id, no] : l.porId) l.ids.push_back(id);
+    for (const auto& n : l.nos) {
+      for (const QString& id : n->idsU) n->idsN.push_back(l.numero(id));
+      n->quandoIdN = l.numero(n->quandoIdU);
+      n->comIdN = l.numero(n->comIdU);
+    }
     return l;
   }();
   return leiaute;
+}
+
+int Leiaute::numero(const QString& idU) const {
+  auto it = std::lower_bound(ids.begin(), ids.end(), idU);
+  return it != ids.end() && *it == idU ? int(it - ids.begin()) : -1;
 }
 
 namespace {
 
 // (0|[1-9][0-9]*)(\.[0-9]+)? with at most `inteiros` digits before the point; the schema's
 // types accept whole numbers.
-bool decimalOk(QStringView v, int inteiros, int decMin, int decMax) {
-  if (v.endsWith(u'\n')) v.chop(1);  // as a pattern's end does
-  auto digito = [](QChar c) { return c >= u'0' && c <= u'9'; };
+template <typename Texto>
+bool decimalOk(Texto v, int inteiros, int decMin, int decMax) {
+  if (v.endsWith('\n')) v.chop(1);  // as a pattern's end does
+  auto digito = [](auto c) { return c >= '0' && c <= '9'; };
   qsizetype i = 0;
   while (i < v.size() && digito(v[i])) ++i;
   if (i == 0 || i > inteiros || (i > 1 && v[0] == u'0')) return false;
@@ -906,7 +953,7 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     const qsizetype traco = dec.indexOf(u'-');
     const int a = traco < 0 ? dec.toInt() : dec.left(traco).toInt();
     const int b = traco < 0 ? a : dec.mid(traco + 1).toInt();
-    return decimalOk(v, inteiros, a, b);
+    return decimalOk(QStringView(v), inteiros, a, b);
   }
   if (k == u'C') {
     const qsizetype traco = r.indexOf(u'-');
@@ -937,6 +984,89 @@ bool ValorAtendeTipo(const QString& tipo, const QString& v) {
     if (it == cache.end())
       it = cache.emplace(chave, QRegularExpression(QStringLiteral("^(?:") + chave + QStringLiteral(")$"))).first;
     return it->second.match(v).hasMatch();
+  }
+  return false;
+}
+
+namespace {
+
+// A pattern's expression, compiled once per node; per thread, as the fake authority checks
+// from its own.
+const QRegularExpression& expressao(const No& no) {
+  thread_local std::unordered_map<const No*, QRegularExpression> cache;
+  auto it = cache.find(&no);
+  if (it == cache.end())
+    it = cache.emplace(&no, QRegularExpression(QStringLiteral("^(?:") + no.tipo.mid(1) + QStringLiteral(")$"))).first;
+  return it->second;
+}
+
+// Valid UTF-8 read as the UTF-16 it stands for: its length, its first and last characters.
+bool lerUtf8(const char* v, size_t n, qsizetype& unidades, char32_t& primeiro, char32_t& ultimo) {
+  if (!QByteArrayView(v, qsizetype(n)).isValidUtf8()) return false;
+  unidades = 0;
+  size_t ultimoInicio = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    unidades += c >= 0xF0 ? 2 : 1;
+    ultimoInicio = i;
+  }
+  auto ler = [&](size_t i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    int resto = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t cp = resto == 0 ? c : resto == 1 ? (c & 0x1F) : resto == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= resto; ++k) cp = (cp << 6) | (static_cast<unsigned char>(v[i + size_t(k)]) & 0x3F);
+    return cp;
+  };
+  primeiro = ler(0);
+  ultimo = ler(ultimoInicio);
+  return true;
+}
+
+}  // namespace
+
+// Values of the usual kinds are checked on their bytes; anything else (an empty value, text
+// that is not UTF-8, dates) goes through the general check.
+bool ValorAtendeTipo(const No& no, const char* v, size_t n) {
+  const No::Tipo& t = no.tipoLido;
+  bool ascii = n > 0;
+  for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(v[i]) < 128;
+  if (t.k == 'C' && !ascii && n > 0) {
+    qsizetype tam = 0;
+    char32_t primeiro = 0, ultimo = 0;
+    if (!lerUtf8(v, n, tam, primeiro, ultimo)) return ValorAtendeTipo(no.tipo, QString::fromUtf8(v, qsizetype(n)));
+    if (tam < t.mn || tam > t.mx) return false;
+    if (QChar::isSpace(primeiro) || QChar::isSpace(ultimo)) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(v[i]) < 32) return false;
+    return true;
+  }
+  if (!t.k || !ascii) return ValorAtendeTipo(no.tipo, QString::fromUtf8(v, qsizetype(n)));
+  const qsizetype tam = qsizetype(n);
+  switch (t.k) {
+    case 'N':
+      if (tam < t.mn || tam > t.mx) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (v[i] < '0' || v[i] > '9') return false;
+      return true;
+    case 'D': return decimalOk(QByteArrayView(v, tam), t.inteiros, t.decMin, t.decMax);
+    case 'C': {
+      if (tam < t.mn || tam > t.mx) return false;
+      auto branco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+      if (branco(v[0]) || branco(v[n - 1])) return false;
+      for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(v[i]) < 32) return false;
+      return true;
+    }
+    case 'E':
+      for (const QByteArray& item : t.lista)
+        if (QByteArrayView(item) == QByteArrayView(v, tam)) return true;
+      return false;
+    case 'P': {
+      QVarLengthArray<char16_t, 256> largo(tam);
+      for (qsizetype i = 0; i < tam; ++i) largo[i] = char16_t(v[i]);
+      return expressao(no).match(QStringView(largo.data(), tam)).hasMatch();
+    }
   }
   return false;
 }

@@ -2,11 +2,17 @@
 
 #include <pugixml.hpp>
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
-#include <set>
+#include <memory_resource>
+#include <utility>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/NFeLeiaute_p.h"
@@ -22,32 +28,76 @@ namespace {
 
 QString nomeCampo(const No* n) { return QStringLiteral("%1 (%2)").arg(n->nome, n->id); }
 
-// One occurrence of a group while the text is read.
+// One occurrence of a group while the text is read. A group holds few values and few kinds of
+// child, so they sit in small vectors looked through in order. Values are views of the text's
+// own fields (or of strings the converter keeps), and everything of a document is allocated
+// from one arena dropped with it.
 struct Inst {
+  using Alocador = std::pmr::polymorphic_allocator<std::byte>;
+  explicit Inst(Alocador a) : valores(a), escolha(a), filhos(a) {}
+
   const No* no = nullptr;
-  std::map<const No*, QString> valores;     // elements and attributes
-  std::map<QString, QString> escolha;       // a choice: upper-case id -> value
-  std::map<QString, int> linhaEscolha;
-  std::map<const No*, std::vector<std::unique_ptr<Inst>>> filhos;
+  std::pmr::vector<std::pair<const No*, QStringView>> valores;  // elements and attributes
+  struct Escolhido {
+    int id;  // the layout's number of the upper-case id
+    QStringView valor;
+  };
+  std::pmr::vector<Escolhido> escolha;  // a choice's fields, one per id
+  std::pmr::vector<std::pair<const No*, std::pmr::vector<Inst*>>> filhos;
   int item = 0;  // the det it lies in, for messages
 
-  Inst* novo(const No* n) {
-    auto i = std::make_unique<Inst>();
-    i->no = n;
-    i->item = item;
-    Inst* p = i.get();
-    filhos[n].push_back(std::move(i));
-    return p;
+  const QStringView* valor(const No* n) const {
+    for (const auto& [k, v] : valores)
+      if (k == n) return &v;
+    return nullptr;
   }
-  Inst* ultimo(const No* n) {
-    auto it = filhos.find(n);
-    return it == filhos.end() || it->second.empty() ? nullptr : it->second.back().get();
+  bool tem(const No* n) const { return valor(n) != nullptr; }
+  void definir(const No* n, QStringView v) {
+    for (auto& [k, atual] : valores)
+      if (k == n) {
+        atual = v;
+        return;
+      }
+    valores.emplace_back(n, v);
+  }
+  void apagar(const No* n) {
+    for (auto it = valores.begin(); it != valores.end(); ++it)
+      if (it->first == n) {
+        valores.erase(it);
+        return;
+      }
+  }
+  const Escolhido* escolhido(int id) const {
+    for (const Escolhido& e : escolha)
+      if (e.id == id) return &e;
+    return nullptr;
+  }
+  void escolher(int id, QStringView v) {
+    for (Escolhido& e : escolha)
+      if (e.id == id) {
+        e.valor = v;
+        return;
+      }
+    escolha.push_back({id, v});
+  }
+  const std::pmr::vector<Inst*>* de(const No* n) const {
+    for (const auto& [k, lista] : filhos)
+      if (k == n) return &lista;
+    return nullptr;
+  }
+  std::pmr::vector<Inst*>* de(const No* n) {
+    return const_cast<std::pmr::vector<Inst*>*>(std::as_const(*this).de(n));
+  }
+  Inst* ultimo(const No* n) const {
+    const auto* lista = de(n);
+    return lista && !lista->empty() ? lista->back() : nullptr;
   }
 };
 
 struct Quadro {
   Inst* inst;
-  std::set<const No*> criados;  // repeatable groups opened inside this block
+  std::vector<const No*> criados;  // repeatable groups opened inside this block
+  bool criou(const No* n) const { return std::find(criados.begin(), criados.end(), n) != criados.end(); }
 };
 
 bool ancestral(const No* a, const No* n) {
@@ -56,19 +106,67 @@ bool ancestral(const No* a, const No* n) {
   return false;
 }
 
+// What a field id, as written, stands for: the same ids come once per item, so each is read
+// against the layout once per text.
+struct Resolvido {
+  enum Tipo { Fora, Ajuste, Desconhecido, Escolha, Lacres, Elemento } tipo = Desconhecido;
+  const No* no = nullptr;  // the choice or the element
+  int id = -1;             // a choice's field: the layout's number of its id
+  QString ajuste;          // the setting's own name
+};
+
+struct Memoria {
+  QHash<QString, Resolvido> campos;
+  std::map<QString, const No*> grupos[2];  // block name -> its group; [1]: PARTE= blocks
+  qsizetype tamanho = 64 * 1024;           // of the last document written
+};
+
+// The document's XML, appended to one buffer that grows by doubling; sized to what was written
+// at the end.
+class Escrita {
+public:
+  explicit Escrita(qsizetype reserva) { b_.resize(std::max<qsizetype>(reserva, 1024)); }
+  char* abrir(qsizetype n) {
+    if (n_ + n > b_.size()) b_.resize(std::max(b_.size() * 2, n_ + n));
+    char* p = b_.data() + n_;
+    n_ += n;
+    return p;
+  }
+  Escrita& operator+=(char c) {
+    *abrir(1) = c;
+    return *this;
+  }
+  Escrita& operator+=(const QByteArray& t) {
+    std::memcpy(abrir(t.size()), t.constData(), size_t(t.size()));
+    return *this;
+  }
+  template <size_t N>
+  Escrita& operator+=(const char (&t)[N]) {
+    std::memcpy(abrir(qsizetype(N - 1)), t, N - 1);
+    return *this;
+  }
+  QByteArray fechar() {
+    b_.resize(n_);
+    return std::move(b_);
+  }
+
+private:
+  QByteArray b_;
+  qsizetype n_ = 0;
+};
+
 class Conversor {
 public:
-  explicit Conversor(const Leiaute& l) : l_(l) {}
+  Conversor(const Leiaute& l, Memoria& m) : l_(l), m_(m) {}
 
   NFeConvertida converter(const tx2::Bloco& doc) {
-    raiz_ = std::make_unique<Inst>();
-    raiz_->no = l_.raiz;
+    raiz_ = criar(l_.raiz, 0);
     documento_ = QStringLiteral("do bloco da linha %1").arg(doc.linha);
     for (const auto& c : doc.campos)
       if (c.id.compare(QLatin1String("ID_A03"), Qt::CaseInsensitive) == 0 && c.valor.trimmed().size() > 3)
         documento_ = c.valor.trimmed().mid(3);
     pilha_.clear();
-    pilha_.push_back({raiz_.get(), {}});
+    pilha_.push_back({raiz_, {}});
     ler(doc);
     ajustarDestinatario();
     fundirDrawback();
@@ -77,17 +175,38 @@ public:
     ajustarIcmsSt(*raiz_);
     NFeConvertida out;
     out.ajustes = std::move(ajustes_);
-    QByteArray xml = "<NFe xmlns=\"";
-    xml += kNamespace;
+    Escrita xml(m_.tamanho + m_.tamanho / 8);
+    xml += "<NFe xmlns=\"";
+    xml += QByteArray(kNamespace);
     xml += "\">";
     escrever(*raiz_, xml);
     xml += "</NFe>";
-    out.xml = xml;
+    out.xml = xml.fechar();
+    m_.tamanho = out.xml.size();
     out.chave = documento_;
     return out;
   }
 
 private:
+  // Never destroyed: what an occurrence holds lives in the arena too.
+  Inst* criar(const No* n, int item) {
+    Inst* i = new (arena_.allocate(sizeof(Inst), alignof(Inst))) Inst(Inst::Alocador(&arena_));
+    i->no = n;
+    i->item = item;
+    return i;
+  }
+  QStringView guardar(QString s) { return proprios_.emplace_back(std::move(s)); }
+  Inst* novo(Inst* pai, const No* n) {
+    Inst* i = criar(n, pai->item);
+    if (auto* lista = pai->de(n)) lista->push_back(i);
+    else {
+      auto& novoGrupo = pai->filhos.emplace_back();
+      novoGrupo.first = n;
+      novoGrupo.second.push_back(i);
+    }
+    return i;
+  }
+
   void ler(const tx2::Bloco& b) {
     for (const auto& e : b.ordem) {
       if (e.campo >= 0) campo(b.campos[size_t(e.campo)]);
@@ -97,7 +216,7 @@ private:
 
   // The same blocks open again and again (one ITEM per item): each name is looked up once.
   const No* grupoDoBloco(const tx2::Bloco& b) {
-    auto& conhecidos = grupos_[b.parte ? 1 : 0];
+    auto& conhecidos = m_.grupos[b.parte ? 1 : 0];
     auto it = conhecidos.find(b.nome);
     if (it == conhecidos.end()) it = conhecidos.emplace(b.nome, procurarGrupo(b)).first;
     return it->second;
@@ -131,11 +250,12 @@ private:
     const No* cnpj = filho("CNPJ");
     const No* cpf = filho("CPF");
     const No* estrangeiro = filho("idEstrangeiro");
-    auto it = d->valores.find(cnpj);
-    if (it == d->valores.end() || !it->second.isEmpty()) return;
-    const bool outro = d->valores.count(estrangeiro) || (d->valores.count(cpf) && !d->valores.at(cpf).isEmpty());
-    d->valores.erase(it);
-    if (!outro) d->valores[estrangeiro] = QString();
+    const QStringView* v = d->valor(cnpj);
+    if (!v || !v->isEmpty()) return;
+    const QStringView* vCpf = d->valor(cpf);
+    const bool outro = d->tem(estrangeiro) || (vCpf && !vCpf->isEmpty());
+    d->apagar(cnpj);
+    if (!outro) d->definir(estrangeiro, QStringView());
   }
 
   // The paying institution's CNPJ and state go together: a CNPJ whose state is unknown is
@@ -150,10 +270,10 @@ private:
       if (f->nome == QLatin1String("CNPJPag")) cnpj = f;
       if (f->nome == QLatin1String("UFPag")) uf = f;
     }
-    auto it = p->filhos.find(detPag);
-    if (it == p->filhos.end()) return;
-    for (auto& d : it->second)
-      if (d->valores.count(cnpj) && !d->valores.count(uf)) d->valores.erase(cnpj);
+    const auto* lista = p->de(detPag);
+    if (!lista) return;
+    for (Inst* d : *lista)
+      if (d->tem(cnpj) && !d->tem(uf)) d->apagar(cnpj);
   }
 
   // A returned item's group demands the returned IPI; the builders leave a zero out, so an
@@ -168,27 +288,24 @@ private:
     if (!ipi) return;
     for (const No* f : ipi->filhos)
       if (f->nome == QLatin1String("vIPIDevol")) vIPIDevol = f;
-    auto itens = raiz_->filhos.find(det);
-    if (!vIPIDevol || itens == raiz_->filhos.end()) return;
-    for (auto& item : itens->second) {
+    const auto* itens = raiz_->de(det);
+    if (!vIPIDevol || !itens) return;
+    for (Inst* item : *itens) {
       Inst* d = item->ultimo(devol);
-      if (d && !d->ultimo(ipi)) d->novo(ipi)->valores[vIPIDevol] = QStringLiteral("0.00");
+      if (d && !d->ultimo(ipi)) novo(d, ipi)->definir(vIPIDevol, u"0.00");
     }
   }
 
   // The builders write the ST value of the families 90 and 900 as "0.00" even without ST; the
   // schema takes the ST fields together or not at all, so a zero with no ST mode is left out.
-  static void ajustarIcmsSt(Inst& i) {
-    auto st = i.escolha.find(QStringLiteral("N23"));
-    if (st != i.escolha.end() && !i.escolha.count(QStringLiteral("N18")) && !i.escolha.count(QStringLiteral("N21"))) {
+  void ajustarIcmsSt(Inst& i) {
+    const Inst::Escolhido* st = i.escolhido(n23_);
+    if (st && !i.escolhido(n18_) && !i.escolhido(n21_)) {
       bool numero = false;
-      if (st->second.toDouble(&numero) == 0.0 && numero) {
-        i.linhaEscolha.erase(st->first);
-        i.escolha.erase(st);
-      }
+      if (st->valor.toDouble(&numero) == 0.0 && numero) i.escolha.erase(i.escolha.begin() + (st - i.escolha.data()));
     }
     for (auto& [no, lista] : i.filhos)
-      for (auto& f : lista) ajustarIcmsSt(*f);
+      for (Inst* f : lista) ajustarIcmsSt(*f);
   }
 
   const No* porNome(const char* nome) {
@@ -204,14 +321,16 @@ private:
     if (q == 0) recusa(documento_, QStringLiteral("campo %1 da linha %2 fora do seu grupo.").arg(id).arg(linha));
     Quadro& quadro = pilha_[q - 1];
     Inst* inst = quadro.inst;
-    std::vector<const No*> caminho;
-    for (const No* p = alvo->pai; p != inst->no; p = p->pai) caminho.insert(caminho.begin(), p);
-    for (const No* g : caminho) {
+    const No* caminho[32];  // the layout is far shallower
+    int k = 0;
+    for (const No* p = alvo->pai; p != inst->no && k < 32; p = p->pai) caminho[k++] = p;
+    while (k > 0) {
+      const No* g = caminho[--k];
       if (g->pai && g->pai->escolha) break;  // values of a choice live at the choice
       Inst* prox = inst->ultimo(g);
-      if (!prox || (g->repete && !quadro.criados.count(g))) {
-        prox = inst->novo(g);
-        if (g->repete) quadro.criados.insert(g);
+      if (!prox || (g->repete && !quadro.criou(g))) {
+        prox = novo(inst, g);
+        if (g->repete) quadro.criados.push_back(g);
       }
       inst = prox;
     }
@@ -221,53 +340,71 @@ private:
   void bloco(const tx2::Bloco& b) {
     const No* g = grupoDoBloco(b);
     Inst* pai = descer(g, b.linha, b.nome);
-    Inst* inst = g->repete ? pai->novo(g) : (pai->ultimo(g) ? pai->ultimo(g) : pai->novo(g));
-    if (g->nome == QLatin1String("det")) inst->item = ++itens_;
+    Inst* inst = g->repete ? novo(pai, g) : (pai->ultimo(g) ? pai->ultimo(g) : novo(pai, g));
+    if (g->nome8 == "det") inst->item = ++itens_;
     pilha_.push_back({inst, {}});
     ler(b);
     pilha_.pop_back();
   }
 
-  void campo(const tx2::Campo& c) {
-    const QString idU = c.id.toUpper();
-    if (l_.foraDoLeiaute.count(idU)) return;
-    if (!c.id.contains(u'_')) {
+  const Resolvido& resolver(const QString& idTexto) {
+    auto it = m_.campos.constFind(idTexto);
+    if (it != m_.campos.cend()) return *it;
+    Resolvido r;
+    const QString idU = idTexto.toUpper();
+    if (l_.foraDoLeiaute.count(idU)) {
+      r.tipo = Resolvido::Fora;
+    } else if (!idTexto.contains(u'_')) {
       // Settings that travel with the document (printer, e-mail) are not layout fields.
       static const QStringList ajustes = {QStringLiteral("impressora"), QStringLiteral("EmailDestinatario"),
                                          QStringLiteral("EmailCCo"),  QStringLiteral("Assunto"),
                                          QStringLiteral("Texto"),     QStringLiteral("AnexaPDF")};
       for (const QString& a : ajustes)
-        if (a.compare(c.id, Qt::CaseInsensitive) == 0) {
-          ajustes_.emplace_back(a, c.valor);
-          return;
+        if (a.compare(idTexto, Qt::CaseInsensitive) == 0) {
+          r.tipo = Resolvido::Ajuste;
+          r.ajuste = a;
+          break;
         }
-      recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
+    } else {
+      const QString id = idU.mid(idU.indexOf(u'_') + 1);
+      auto e = l_.escolhaDoId.find(id);
+      auto n = l_.porId.find(id);
+      if (e != l_.escolhaDoId.end()) {
+        r.tipo = Resolvido::Escolha;
+        r.no = e->second;
+        r.id = l_.numero(id);
+      } else if (n != l_.porId.end()) {
+        r.tipo = id == QLatin1String("X34") ? Resolvido::Lacres : Resolvido::Elemento;
+        r.no = n->second;
+      }
     }
-    const QString id = idU.mid(idU.indexOf(u'_') + 1);
-    const QString valor = c.valor.trimmed();
-    auto e = l_.escolhaDoId.find(id);
-    if (e != l_.escolhaDoId.end()) {
-      const No* escolha = e->second;
-      Inst* pai = descer(escolha, c.linha, c.id);
-      Inst* inst = pai->ultimo(escolha) ? pai->ultimo(escolha) : pai->novo(escolha);
-      inst->escolha[id] = valor;
-      inst->linhaEscolha[id] = c.linha;
-      return;
+    return *m_.campos.insert(idTexto, std::move(r));
+  }
+
+  void campo(const tx2::Campo& c) {
+    const Resolvido& r = resolver(c.id);
+    switch (r.tipo) {
+      case Resolvido::Fora: return;
+      case Resolvido::Ajuste: ajustes_.emplace_back(r.ajuste, c.valor); return;
+      case Resolvido::Desconhecido:
+        recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
+      case Resolvido::Escolha: {
+        Inst* pai = descer(r.no, c.linha, c.id);
+        Inst* inst = pai->ultimo(r.no) ? pai->ultimo(r.no) : novo(pai, r.no);
+        inst->escolher(r.id, QStringView(c.valor).trimmed());
+        return;
+      }
+      case Resolvido::Lacres: {
+        // The seals of a volume travel as one text: one lacres per number.
+        const No* n = r.no;
+        Inst* vol = descer(n->pai, c.linha, c.id);
+        static const QRegularExpression separador(QStringLiteral("[,;/]"));
+        for (const QString& lacre : c.valor.trimmed().split(separador, Qt::SkipEmptyParts))
+          if (!lacre.trimmed().isEmpty()) novo(vol, n->pai)->definir(n, guardar(lacre.trimmed()));
+        return;
+      }
+      case Resolvido::Elemento: descer(r.no, c.linha, c.id)->definir(r.no, QStringView(c.valor).trimmed()); return;
     }
-    auto it = l_.porId.find(id);
-    if (it == l_.porId.end())
-      recusa(documento_, QStringLiteral("campo %1 da linha %2 desconhecido no leiaute da NF-e 4.00.").arg(c.id).arg(c.linha));
-    const No* n = it->second;
-    if (id == QLatin1String("X34")) {
-      // The seals of a volume travel as one text: one lacres per number.
-      Inst* vol = descer(n->pai, c.linha, c.id);
-      static const QRegularExpression separador(QStringLiteral("[,;/]"));
-      for (const QString& lacre : valor.split(separador, Qt::SkipEmptyParts))
-        if (!lacre.trimmed().isEmpty()) vol->novo(n->pai)->valores[n] = lacre.trimmed();
-      return;
-    }
-    Inst* inst = descer(n, c.linha, c.id);
-    inst->valores[n] = valor;
   }
 
   // The item's export fields name its drawback as a plain line and again inside the export
@@ -280,22 +417,20 @@ private:
     const No* nDraw = nullptr;
     for (const No* f : detExport->filhos)
       if (f->nome == QLatin1String("nDraw")) nDraw = f;
-    auto itens = raiz_->filhos.find(det);
-    if (itens == raiz_->filhos.end()) return;
-    for (auto& item : itens->second) {
+    const auto* itens = raiz_->de(det);
+    if (!itens) return;
+    for (Inst* item : *itens) {
       Inst* p = item->ultimo(prod);
       if (!p) continue;
-      auto ex = p->filhos.find(detExport);
-      if (ex == p->filhos.end()) continue;
-      auto& lista = ex->second;
-      auto so = [&](const std::unique_ptr<Inst>& i) {
-        return i->filhos.empty() && i->valores.size() == 1 && i->valores.count(nDraw);
-      };
+      auto* ex = p->de(detExport);
+      if (!ex) continue;
+      auto& lista = *ex;
+      auto so = [&](const Inst* i) { return i->filhos.empty() && i->valores.size() == 1 && i->tem(nDraw); };
       for (size_t a = 0; a < lista.size();) {
         bool repetido = false;
         if (so(lista[a]))
           for (size_t b = 0; b < lista.size(); ++b)
-            if (b != a && lista[b]->valores.count(nDraw) && lista[b]->valores.at(nDraw) == lista[a]->valores.at(nDraw) &&
+            if (b != a && lista[b]->tem(nDraw) && *lista[b]->valor(nDraw) == *lista[a]->valor(nDraw) &&
                 (!so(lista[b]) || b > a))
               repetido = true;
         if (repetido) lista.erase(lista.begin() + long(a));
@@ -304,40 +439,60 @@ private:
     }
   }
 
-  static void escapar(const QString& v, QByteArray& out) {
-    const QByteArray u = v.toUtf8();
-    qsizetype desde = 0;
-    for (qsizetype k = 0; k < u.size(); ++k) {
-      const char* troca = nullptr;
-      switch (u[k]) {
-        case '&': troca = "&amp;"; break;
-        case '<': troca = "&lt;"; break;
-        case '>': troca = "&gt;"; break;
-        case '"': troca = "&quot;"; break;
-        default: continue;
+  // The value in UTF-8 with the XML's five-character escapes; plain ASCII runs copied as they are.
+  static void escapar(QStringView v, Escrita& out) {
+    const char16_t* p = v.utf16();
+    const qsizetype n = v.size();
+    qsizetype k = 0;
+    while (k < n) {
+      qsizetype j = k;
+      while (j < n && p[j] < 0x80 && p[j] != u'&' && p[j] != u'<' && p[j] != u'>' && p[j] != u'"') ++j;
+      if (j > k) {
+        char* d = out.abrir(j - k);
+        for (qsizetype i = k; i < j; ++i) *d++ = char(p[i]);
       }
-      out.append(u.constData() + desde, k - desde);
-      out += troca;
-      desde = k + 1;
+      if (j == n) break;
+      switch (p[j]) {
+        case u'&': out += "&amp;"; ++j; break;
+        case u'<': out += "&lt;"; ++j; break;
+        case u'>': out += "&gt;"; ++j; break;
+        case u'"': out += "&quot;"; ++j; break;
+        default: {
+          qsizetype fim = j;
+          while (fim < n && p[fim] >= 0x80) ++fim;
+          out += v.mid(j, fim - j).toUtf8();
+          j = fim;
+        }
+      }
+      k = j;
     }
-    out.append(u.constData() + desde, u.size() - desde);
+  }
+
+  static void elemento(const QByteArray& nome, QStringView valor, Escrita& out) {
+    out += '<';
+    out += nome;
+    out += '>';
+    escapar(valor, out);
+    out += "</";
+    out += nome;
+    out += '>';
   }
 
   QString ondeItem(const Inst& i) const {
     return i.item > 0 ? QStringLiteral(" do item %1").arg(i.item) : QString();
   }
 
-  void escrever(const Inst& i, QByteArray& out) {
+  void escrever(const Inst& i, Escrita& out) {
     out += '<';
     out += i.no->nome8;
     for (const No* f : i.no->filhos) {
       if (!f->atributo) continue;
-      auto v = i.valores.find(f);
-      if (v == i.valores.end()) continue;
+      const QStringView* v = i.valor(f);
+      if (!v) continue;
       out += ' ';
       out += f->nome8;
       out += "=\"";
-      escapar(v->second, out);
+      escapar(*v, out);
       out += '"';
     }
     out += '>';
@@ -347,86 +502,98 @@ private:
     out += '>';
   }
 
-  void conteudo(const Inst& i, QByteArray& out) {
+  void conteudo(const Inst& i, Escrita& out) {
     for (const No* f : i.no->filhos) {
       if (f->atributo) continue;
       if (f->elemento) {
-        auto v = i.valores.find(f);
-        if (v == i.valores.end()) continue;
-        out += '<';
-        out += f->nome8;
-        out += '>';
-        escapar(v->second, out);
-        out += "</";
-        out += f->nome8;
-        out += '>';
+        if (const QStringView* v = i.valor(f)) elemento(f->nome8, *v, out);
         continue;
       }
-      auto fs = i.filhos.find(f);
-      if (fs == i.filhos.end()) continue;
-      for (const auto& filho : fs->second) {
+      const auto* fs = i.de(f);
+      if (!fs) continue;
+      for (const Inst* filho : *fs) {
         if (f->escolha) escreverEscolha(*filho, out);
         else escrever(*filho, out);
       }
     }
   }
 
-  void escreverEscolha(const Inst& i, QByteArray& out) {
+  void escreverEscolha(const Inst& i, Escrita& out) {
     const No* c = i.no;
     const No* variante = nullptr;
     QString chave;
     for (const No* v : c->filhos) {
-      auto s = i.escolha.find(v->quandoIdU);
-      if (s == i.escolha.end()) continue;
+      const Inst::Escolhido* s = i.escolhido(v->quandoIdN);
+      if (!s) continue;
       chave = v->quandoId;
-      if (!v->quandoValores.contains(s->second)) continue;
+      if (!v->quandoValores.contains(s->valor)) continue;
       if (!v->comId.isEmpty()) {
-        if (!i.escolha.count(v->comIdU)) continue;
+        if (!i.escolhido(v->comIdN)) continue;
         variante = v;
         break;
       }
       if (!variante) variante = v;
     }
     if (!variante) {
-      const QString valor = chave.isEmpty() ? QString() : i.escolha.at(chave.toUpper());
+      const QString valor = chave.isEmpty() ? QString() : i.escolhido(l_.numero(chave.toUpper()))->valor.toString();
       recusa(documento_, chave.isEmpty()
                              ? QStringLiteral("grupo %1%2 sem o código de situação tributária que escolhe o seu grupo.")
                                    .arg(c->nome, ondeItem(i))
                              : QStringLiteral("código %1 do campo %2%3 sem grupo %4 no leiaute.")
                                    .arg(valor, chave, ondeItem(i), c->nome));
     }
-    std::set<QString> usados;
-    QByteArray corpo;
+    // Every field must have its element in the variant; the first left over (in id order) is
+    // named.
+    // The fields used, by their place in the choice (a list only past 64 of them).
+    std::uint64_t usados = 0;
+    std::vector<bool> muitos(i.escolha.size() > 64 ? i.escolha.size() : 0);
+    auto usar = [&](size_t k) { k < 64 ? void(usados |= std::uint64_t(1) << k) : void(muitos[k] = true); };
+    auto usado = [&](size_t k) { return k < 64 ? (usados >> k & 1) != 0 : bool(muitos[k]); };
+    if (!c->transparente) {
+      out += '<';
+      out += c->nome8;
+      out += '>';
+    }
+    out += '<';
+    out += variante->nome8;
+    out += '>';
     for (const No* f : variante->filhos) {
-      for (const QString& id : f->idsU) {
-        auto v = i.escolha.find(id);
-        if (v == i.escolha.end()) continue;
-        usados.insert(v->first);
-        corpo += '<';
-        corpo += f->nome8;
-        corpo += '>';
-        escapar(v->second, corpo);
-        corpo += "</";
-        corpo += f->nome8;
-        corpo += '>';
+      for (int id : f->idsN) {
+        const Inst::Escolhido* v = i.escolhido(id);
+        if (!v) continue;
+        usar(size_t(v - i.escolha.data()));
+        elemento(f->nome8, v->valor, out);
       }
     }
-    for (const auto& [id, valor] : i.escolha)
-      if (!usados.count(id))
-        recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
-                               .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
-    if (!c->transparente) out += '<' + c->nome8 + '>';
-    out += '<' + variante->nome8 + '>' + corpo + "</" + variante->nome8 + '>';
-    if (!c->transparente) out += "</" + c->nome8 + '>';
+    out += "</";
+    out += variante->nome8;
+    out += '>';
+    if (!c->transparente) {
+      out += "</";
+      out += c->nome8;
+      out += '>';
+    }
+    int sobra = -1;
+    for (size_t k = 0; k < i.escolha.size(); ++k)
+      if (!usado(k) && (sobra < 0 || i.escolha[k].id < sobra)) sobra = i.escolha[k].id;
+    if (sobra >= 0) {
+      const QString& id = l_.ids[size_t(sobra)];
+      recusa(documento_, QStringLiteral("campo %1 (%2)%3 não pertence ao grupo %4.")
+                             .arg(l_.porId.at(id)->nome, id, ondeItem(i), variante->nome));
+    }
   }
 
   const Leiaute& l_;
-  std::unique_ptr<Inst> raiz_;
+  Memoria& m_;
+  std::pmr::monotonic_buffer_resource arena_{256 * 1024};  // the document's occurrences
+  std::deque<QString> proprios_;  // values the converter made (seals one by one)
+  const int n23_ = l_.numero(QStringLiteral("N23")), n18_ = l_.numero(QStringLiteral("N18")),
+            n21_ = l_.numero(QStringLiteral("N21"));
+  Inst* raiz_ = nullptr;
   std::vector<Quadro> pilha_;
   QString documento_;
   int itens_ = 0;
   std::vector<std::pair<QString, QString>> ajustes_;
-  std::map<QString, const No*> grupos_[2];  // block name -> its group; [1]: PARTE= blocks
 };
 
 // ---- the schema check on the XML ----
@@ -443,7 +610,7 @@ public:
         if (f->obrigatorio) falta(f, onde);
         continue;
       }
-      valor(f, QString::fromUtf8(a.value()), onde);
+      valor(f, a.value(), onde);
     }
     pugi::xml_node c = primeiro(x.first_child());
     for (const No* f : n->filhos) {
@@ -460,7 +627,7 @@ public:
         if (f->elemento) {
           if (primeiro(c.first_child()))
             recusa(documento_, QStringLiteral("elemento %1%2 não pode ter elementos dentro.").arg(nomeCampo(f), aqui));
-          valor(f, QString::fromUtf8(c.text().get()), aqui);
+          valor(f, c.text().get(), aqui);
         } else if (f->escolha) {
           escolha(c, f, aqui);
         } else {
@@ -508,10 +675,10 @@ private:
                            .arg(f->elemento ? QStringLiteral("campo") : QStringLiteral("grupo"), nomeCampo(f), onde));
   }
 
-  void valor(const No* f, const QString& v, const QString& onde) {
-    if (!ValorAtendeTipo(f->tipo, v))
+  void valor(const No* f, const char* v, const QString& onde) {
+    if (!ValorAtendeTipo(*f, v, std::strlen(v)))
       recusa(documento_, QStringLiteral("valor \"%1\" do campo %2%3 fora do formato do leiaute.")
-                             .arg(v.left(60), nomeCampo(f), onde));
+                             .arg(QString::fromUtf8(v).left(60), nomeCampo(f), onde));
   }
 
   const Leiaute& l_;
@@ -577,12 +744,13 @@ std::vector<NFeConvertida> ConverterTx2(const QString& texto, bool* ignorarModo)
   if (t.documentos.empty()) throw Exception(QStringLiteral("TX2 sem documento: nenhum bloco INCLUIR ... SALVAR."));
   std::vector<NFeConvertida> out;
   const Leiaute& l = LeiauteNFe();
+  Memoria memoria;
   for (const auto& doc : t.documentos) {
     if (!doc.nome.isEmpty() || doc.parte)
       throw Exception(QStringLiteral("TX2 inválido na linha %1: o documento abre com \"INCLUIR\", não com \"INCLUIR%2\".")
                           .arg(doc.linha)
                           .arg(doc.nome));
-    Conversor c(l);
+    Conversor c(l, memoria);
     NFeConvertida n = c.converter(doc);
     ValidarNFe(n.xml);
     out.push_back(std::move(n));
@@ -591,10 +759,14 @@ std::vector<NFeConvertida> ConverterTx2(const QString& texto, bool* ignorarModo)
 }
 
 QByteArray MontarLote(const std::vector<QByteArray>& nfes, const QString& idLote, bool sincrono) {
-  QByteArray xml = "<enviNFe xmlns=\"";
+  qsizetype tamanho = 256;
+  for (const QByteArray& n : nfes) tamanho += n.size();
+  QByteArray xml;
+  xml.reserve(tamanho);
+  xml += "<enviNFe xmlns=\"";
   xml += kNamespace;
-  xml += "\" versao=\"4.00\"><idLote>" + idLote.toUtf8() + "</idLote><indSinc>" + (sincrono ? "1" : "0") +
-         "</indSinc>";
+  xml += "\" versao=\"4.00\"><idLote>";
+  xml += idLote.toUtf8() + "</idLote><indSinc>" + (sincrono ? "1" : "0") + "</indSinc>";
   for (const QByteArray& n : nfes) {
     QByteArray s = n;
     if (s.startsWith("<?xml")) s = s.mid(s.indexOf("?>") + 2);

@@ -1,5 +1,7 @@
 #include "platform/vendor/Tx2.h"
 
+#include <QHash>
+
 #include <memory>
 
 #include "platform/rtl/SysUtils.h"
@@ -10,6 +12,9 @@ namespace {
 
 // "INCLUIR"/"incluir" or "SALVAR"/"salvar" at the start of a line, and what follows it.
 bool marcador(QStringView linha, bool& abre, QString& nome, bool& parte) {
+  // Most lines are fields: their first letter rules the markers out.
+  const char16_t primeira = linha.isEmpty() ? u'\0' : linha.front().unicode();
+  if (primeira != u'I' && primeira != u'i' && primeira != u'S' && primeira != u's') return false;
   for (const char* p : {"INCLUIR", "incluir", "SALVAR", "salvar"}) {
     const QLatin1String pre(p);
     if (!linha.startsWith(pre)) continue;
@@ -36,6 +41,7 @@ Texto Ler(const QString& texto) {
   std::vector<std::unique_ptr<Bloco>> abertos;
   // Lines are read in place: only a field's id and value become strings of their own.
   int n = 0;
+  QHash<QStringView, QString> ids;  // each key views its own value
   for (QStringView linha : QStringView(texto).tokenize(u'\n')) {
     ++n;
     if (linha.endsWith(u'\r')) linha.chop(1);
@@ -67,7 +73,14 @@ Texto Ler(const QString& texto) {
     }
     const int igual = linha.indexOf(u'=');
     if (igual <= 0) erro(n, QStringLiteral("\"%1\" não é campo nem marcador de bloco.").arg(linha.trimmed().left(60)));
-    Campo c{linha.left(igual).trimmed().toString(), linha.mid(igual + 1).toString(), n};
+    // The same ids come once per item: one string for each, shared by its fields.
+    const QStringView idLido = linha.left(igual).trimmed();
+    auto conhecido = ids.constFind(idLido);
+    if (conhecido == ids.cend()) {
+      const QString novo = idLido.toString();
+      conhecido = ids.insert(QStringView(novo.constData(), novo.size()), novo);
+    }
+    Campo c{*conhecido, linha.mid(igual + 1).toString(), n};
     if (abertos.empty()) {
       if (!out.documentos.empty() && c.id.compare(QLatin1String("ignorarmodo"), Qt::CaseInsensitive) == 0) {
         out.diretivas.push_back(std::move(c));

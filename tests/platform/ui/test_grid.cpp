@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -98,6 +100,50 @@ TEST_F(GridTest, ScreenColumnsWithTitlesAndTitleClick) {
   grid->SetReadOnly(true);
   clickCell(1, 0);
   EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECAO"))->AsString(), QStringLiteral("0"));
+}
+
+// Columns set up between BeginUpdate and EndUpdate reach the view once, at the last EndUpdate,
+// as the same changes made one by one do.
+TEST_F(GridTest, ColumnsChangedInsideAnUpdateReachTheViewAtItsEnd) {
+  ASSERT_EQ(grid->Columns()->Items(1)->FieldName(), QStringLiteral("NOTA_ENTRADA"));
+  const QString documento = grid->CellText(2, 1);
+  grid->Columns()->BeginUpdate();
+  grid->Columns()->BeginUpdate();
+  auto* doc = grid->Columns()->Add();
+  doc->SetFieldName(QStringLiteral("NOTA_ENTRADA"));
+  doc->Title()->SetCaption(QStringLiteral("Documento"));
+  doc->SetWidth(90);
+  auto* hidden = grid->Columns()->Add();
+  hidden->SetFieldName(QStringLiteral("DESC_SITUACAO"));
+  hidden->SetVisible(false);
+  EXPECT_EQ(view()->model()->columnCount(), 4);  // still the default columns
+  grid->Columns()->EndUpdate();
+  EXPECT_EQ(view()->model()->columnCount(), 4);
+  grid->Columns()->EndUpdate();
+  ASSERT_EQ(view()->model()->columnCount(), 1);
+  EXPECT_EQ(view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Documento"));
+  EXPECT_EQ(view()->columnWidth(0), 90);
+  EXPECT_EQ(grid->CellText(2, 0), documento);
+  grid->Columns()->EndUpdate();  // one too many changes nothing
+  EXPECT_EQ(view()->model()->columnCount(), 1);
+}
+
+// The grid draws its plain cells itself: pixel for pixel what the style draws for them, with a
+// row selected, texts aligned right and left, a column too narrow for its texts and empty cells.
+TEST_F(GridTest, CellsPaintAsTheStyleDrawsThem) {
+  ASSERT_STREQ(view()->style()->metaObject()->className(), "QFusionStyle");
+  grid->Columns()->Items(1)->SetAlignment(taRightJustify);
+  grid->Columns()->Items(2)->SetWidth(30);
+  ds->SetRecNo(2);
+  QTableView* v = view();
+  const QImage nosso = v->viewport()->grab().toImage();
+  QAbstractItemDelegate* proprio = v->itemDelegate();
+  QStyledItemDelegate doEstilo;
+  v->setItemDelegate(&doEstilo);
+  const QImage estilo = v->viewport()->grab().toImage();
+  v->setItemDelegate(proprio);
+  ASSERT_EQ(nosso.size(), estilo.size());
+  EXPECT_TRUE(nosso == estilo);
 }
 
 TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "platform/rtl/SysUtils.h"
@@ -158,5 +160,33 @@ TEST(EsquemaNFe, FaultsNameTheDocumentTheElementAndTheValidatorsMessage) {
     EXPECT_NE(m.find("/enviNFe/NFe/infNFe/det[2]/prod/xProd"), std::string::npos) << m;
     EXPECT_NE(m.find("enviNFe_v4.00.xsd"), std::string::npos) << m;
     EXPECT_NE(m.find("xProd"), std::string::npos) << m;
+  }
+}
+
+// The signed document is written as libxml2 writes a tree: its escapes in text and attributes,
+// empty elements closed at once, namespace prefixes kept, no declaration nor the blanks between
+// elements; and a document whose signed part inherits no namespace declaration still verifies.
+TEST(EsquemaNFe, TheSignedDocumentIsWrittenAsTheXmlLibraryWritesIt) {
+  const struct {
+    const char* entrada;
+    const char* antes;  // the written document up to its signature
+    bool verifica;
+  } casos[] = {
+      {"<r xmlns:p=\"urn:p\"><p:a p:b=\"x&#10;y&#9;z&quot;&lt;&gt;&amp;'\">t&amp;&lt;&gt;&#13;\"'</p:a>"
+       "<e></e><e/><infNFe Id=\"NFe1\"><v>Ç &gt; ção</v></infNFe></r>",
+       "<r xmlns:p=\"urn:p\"><p:a p:b=\"x&#10;y&#9;z&quot;&lt;&gt;&amp;'\">t&amp;&lt;&gt;&#13;\"'</p:a>"
+       "<e/><e/><infNFe Id=\"NFe1\"><v>Ç &gt; ção</v></infNFe><Signature ", false},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n  <infNFe Id=\"NFe1\" a='sq\"x'>\n    <v>a</v>\n  </infNFe>\n</r>\n",
+       "<r><infNFe Id=\"NFe1\" a=\"sq&quot;x\"><v>a</v></infNFe><Signature ", true},
+      {"<r><!-- c --><infNFe Id=\"NFe1\"><v><![CDATA[<x>]]></v></infNFe></r>",
+       "<r><!-- c --><infNFe Id=\"NFe1\"><v><![CDATA[<x>]]></v></infNFe><Signature ", true},
+      {"<r a=\"Çé\"><infNFe Id=\"NFe1\"><v>x</v></infNFe></r>", "<r a=\"Çé\"><infNFe Id=\"NFe1\"><v>x</v></infNFe><Signature ", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    const QByteArray assinado = vendor::AssinarXml(QByteArray(c.entrada), QStringLiteral("infNFe"), *certificado());
+    EXPECT_EQ(assinado.left(qsizetype(std::strlen(c.antes))).toStdString(), std::string(c.antes));
+    EXPECT_TRUE(assinado.endsWith("</Signature></r>"));
+    if (c.verifica) EXPECT_NO_THROW(vendor::VerificarAssinatura(assinado, QStringLiteral("infNFe")));
   }
 }

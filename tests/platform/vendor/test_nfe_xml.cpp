@@ -9,6 +9,7 @@
 
 #include "Exemplos.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vendor/NFeLeiaute_p.h"
 #include "platform/vendor/NFeXml.h"
 #include "platform/vendor/Tx2.h"
 
@@ -294,3 +295,30 @@ TEST(Tx2, ReadsHeaderFieldsAndNestedParts) {
   EXPECT_EQ(d.blocos[0].campos[0].id.toStdString(), "N_I19");
   EXPECT_TRUE(d.blocos[0].campos[0].valor.isEmpty());
 }
+
+// The layout check reads most values on their UTF-8 bytes: for every element and attribute of
+// the layout it judges a value as the check over the value's text does.
+TEST(NFeXml, TheByteCheckAgreesWithTheTextCheckOnEveryLayoutType) {
+  const std::vector<QByteArray> valores = {
+      "", "0", "00", "1", "7", "12", "99", "100", "1234", "12345678", "35", "55", "4.00", "0.00", "1.5", "12.34",
+      "1234567890123.12", "01.00", "1.", ".5", "-1", "1,5", "1e3", "200.0000", "1.1234567890", "10063021",
+      "5102", "7000", "SEM GTIN", "7891234567895", "ISENTO", "12345678000190", "2026-03-10T09:30:00-03:00",
+      "2026-02-30T09:30:00-03:00", "2026-03-10", "TAVRO DEMO LTDA", " TAVRO", "TAVRO ", "TAVRO\tDEMO", "A\x01" "B",
+      "AÇÚCAR CRISTAL", "ÇÃO", " AÇÃO", "AÇÃO ", "\xC2\xA0" "AÇÃO", "AÇÃO" "\xC2\xA0", "AÇÃO\xE2\x80\x83",
+      "\xF0\x9F\x98\x80" "xx", "\xF0\x9F\x98\x80", "caf\xC3", "\xC3\x28", "\xED\xA0\x80" "ab", "\xC0\xAF" "ab",
+      "ÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚÁÉÍÓÚ", "ABCDEFGH", "ABCDEFGHIJ", "ABC1234",
+      "1\n", "12\n", "A-B", "ABCDEF12-ABCD-ABCD-ABCD-ABCDEF123456", "0,1", "1,2,3", "x",
+      QByteArray(61, 'A'), QByteArray(2000, '9'), QByteArray(60, 'A') + "Ç"};
+  int casos = 0;
+  for (const auto& no : vendor::nfe::LeiauteNFe().nos) {
+    if (!no->elemento) continue;
+    for (const QByteArray& v : valores) {
+      SCOPED_TRACE((no->nome + QStringLiteral(" ") + no->tipo + QStringLiteral(" <") + QString::fromUtf8(v) + u'>').toStdString());
+      EXPECT_EQ(vendor::nfe::ValorAtendeTipo(*no, v.constData(), size_t(v.size())),
+                vendor::nfe::ValorAtendeTipo(no->tipo, QString::fromUtf8(v)));
+      ++casos;
+    }
+  }
+  EXPECT_GT(casos, 10000);
+}
+
