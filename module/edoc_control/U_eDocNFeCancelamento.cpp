@@ -240,8 +240,8 @@ void TF_eDocNFeCancelamento::montar() {
     pesquisarNoCampo(edtPedidoDestino, sqlPesquisaPedidoDestino(), 2, &TF_eDocNFeCancelamento::edtPedidoDestinoExit);
   };
   // F3 in an edit is its search button, when that is enabled.
-  for (auto [campo, botao] : {std::pair{edtRecepcaoFisica, spBtnPesquisaRecepFisica}, std::pair{edtPedidoDestino, spBtnPesquisaPedidoDestino}})
-    campo->OnKeyDown = [botao](TObject*, Word& Key, TShiftState) {
+  for (const auto& par : {std::pair{edtRecepcaoFisica, spBtnPesquisaRecepFisica}, std::pair{edtPedidoDestino, spBtnPesquisaPedidoDestino}})
+    par.first->OnKeyDown = [botao = par.second](TObject*, Word& Key, TShiftState) {
       if (Key != VK_F3) return;
       Key = 0;
       if (botao->Enabled()) botao->Click();
