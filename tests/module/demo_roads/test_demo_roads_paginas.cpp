@@ -24,7 +24,8 @@ const char kBoletoNaoHomologado[] =
     "ATENÇÃO: Não está homologada a impressão de boleto para a conta , espécie de cobrança 00000  e versão do sistema  "
     "1.0 e não será possível a emissão do boleto, por favor, contacte o administrador do sistema!";
 
-// The rows of `q` ticked where `campo` is `valor`, the others cleared, as the user clicks them.
+// The rows of `q` ticked where `campo` is `valor`, the others cleared, as the user clicks them:
+// the row clicked last stays current (the NFS-e page's print and cancellation take that row).
 void MarcaSo(TF_eDoc& f, TQuery& q, const char* campo, int valor) {
   ui::testing::click(*f.b_DesmarcarTodos);
   for (q.First(); !q.Eof(); q.Next())
@@ -33,6 +34,7 @@ void MarcaSo(TF_eDoc& f, TQuery& q, const char* campo, int valor) {
       q.FieldByName("SEL")->SetAsInteger(1);
       q.Post();
     }
+  EXPECT_TRUE(q.Locate(campo, Variant(valor))) << campo << " " << valor;
 }
 
 // The cancellation dialog answered with the typed motive and OK.
@@ -152,7 +154,7 @@ TEST_F(DemoRoadsPaginasTest, PurchaseOrderPageSendsItsNFe) {
 
 // The NFS-e page on the caller's list of company 1's service invoices: "Envia" of RPS 6701 (the
 // key dialog left without a key) ends authorised with the server's protocol; "Imprime" of the
-// authorised 6705 prints at the server.
+// authorised 6705 prints at the server; "Cancela" of the sent one, the motive typed, ends in C.
 TEST_F(DemoRoadsPaginasTest, NfsePageSendsAndPrintsTheDemosRps) {
   const std::string estrada = "Página da NFS-e";
   tavrotest::LivroNFSe nfse(servidor);
@@ -164,7 +166,9 @@ TEST_F(DemoRoadsPaginasTest, NfsePageSendsAndPrintsTheDemosRps) {
   ASSERT_TRUE(envio && impresso);
   const int chave = 77;
   Lista(chave, {envio, impresso});
-  QString log;
+  const QString motivo = QStringLiteral("Servico faturado em duplicidade");
+  QString log, cancelamento;
+  std::string enviada;
   QStringList dialogos;
   Gerencia(estrada, [&](IImplementsEdoc& g) { g.gerenciarNFSe(chave); }, [&](TF_eDoc& f) {
     EXPECT_TRUE(f.TabSheetNFSe->TabVisible());
@@ -176,17 +180,27 @@ TEST_F(DemoRoadsPaginasTest, NfsePageSendsAndPrintsTheDemosRps) {
     ui.expectBox(QString::fromUtf8(kBoletoNaoHomologado), mrOk);
     ui::testing::click(*f.btnEnvia);
     log = LogDaPagina(f);
+    enviada = Texto("select situacao || '/' || numero_protocolo from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+                    std::to_string(envio));
     MarcaSo(f, *f.Q_NFSe, "ID_NOTA_FISCAL", impresso);
     ui.expectBox("Documentos impressos na impressora padrão!", mrOk);
     ui::testing::click(*f.btnImprime);
+    // The RPS just authorised, cancelled with the motive typed.
+    MarcaSo(f, *f.Q_NFSe, "ID_NOTA_FISCAL", envio);
+    ui.expectBox("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+    Justifica(motivo);
+    ui::testing::click(*f.btnCancela);
+    cancelamento = LogDaPagina(f);
   });
   const auto notas = nfse.Notas();
   ASSERT_EQ(notas.count(std::to_string(envio)), 1u) << estrada << ": o RPS não chegou ao servidor\n" << log.toStdString();
   EXPECT_EQ(dialogos, QStringList{"6701"});
-  EXPECT_EQ(Texto("select situacao || '/' || numero_protocolo from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
+  EXPECT_EQ(enviada, "A/" + notas.at(std::to_string(envio)).protocolo) << log.toStdString();
+  EXPECT_EQ(nfse.Notas().at(std::to_string(envio)).palavra, "CANCELADA") << cancelamento.toStdString();
+  EXPECT_EQ(Texto("select situacao || '/' || justificativa_cancelamento from tavro_nfe.nota_fiscal where id_nota_fiscal = " +
                   std::to_string(envio)),
-            "A/" + notas.at(std::to_string(envio)).protocolo)
-      << log.toStdString();
+            "C/" + motivo.toStdString())
+      << cancelamento.toStdString();
   ASSERT_FALSE(servidor.Impressoes().empty()) << estrada << ": nada foi impresso";
   EXPECT_EQ(servidor.Impressoes().back().tipo, "nfse");
   EXPECT_EQ(servidor.Impressoes().back().chave,
