@@ -3,8 +3,6 @@
 // `gerenciarMDFe`) and driven as a user: tick, click, answer the box, type the motive, against
 // the fake document server (and the fake insurer on the same port). No row or column is the
 // test's: only the peers' ports and what the server already holds are.
-#include <QRegularExpression>
-
 #include "module/demo_roads/demo_roads_fixture.h"
 #include "module/edoc_control/U_eDocSetaChaveNFSe.h"
 #include "module/edoc_server/U_eDocCancelamento.h"
