@@ -79,6 +79,22 @@ void documentServer(Context& c) {
                "where n.id_nota_fiscal = (select min(m.id_nota_fiscal) from tavro_nfe.nota_fiscal m "
                "where m.id_ordem_compra_gado = 1) and e.id_nota_fiscal (+) = n.id_nota_fiscal "
                "and f.codigo_fornecedor (+) = e.codigo_fornecedor and rownum = 1");
+  // Its access key, as the suite writes one on an NF-e in typing: without it the order page's
+  // "Envia" stops before the lot.
+  {
+    auto k60001 = c.db.query("select s.codigo_orgao_sefaz, to_char(n.data_emissao, 'YYMM'), tavro.so_numero(e.cgc), "
+                             "n.serie, n.numero_documento, n.forma_emissao from tavro_nfe.nota_fiscal n, "
+                             "tavro_fis.empresa e, tavro_mat.estado s where n.id_nota_fiscal = 60001 and "
+                             "e.codigo_empresa = n.codigo_empresa and s.uf = e.uf");
+    if (k60001->next()) {
+      std::string chave = zeros(k60001->value(0).asInt(), 2) + k60001->value(1).asText() + k60001->value(2).asText() + "55" +
+                          zeros(std::stoll(k60001->value(3).asText()), 3) + zeros(k60001->value(4).asInt(), 9) +
+                          k60001->value(5).asText() + zeros(60001, 8);
+      chave += digitoChave(chave);
+      k60001.reset();
+      c.db.execute("update tavro_nfe.nota_fiscal set chave_acesso = '" + chave + "' where id_nota_fiscal = 60001");
+    }
+  }
   c.insert("tavro_pec.acerto", {{"id_acerto", whole(1)}, {"id_ordem_compra_gado", whole(1)}, {"codigo_empresa", whole(company)},
                                 {"data_acerto", Value::date(c.today - 5)}});
   c.db.execute("insert into tavro_pec.acerto_nota_fiscal (id_acerto, sequencial_nota_entrada) "
