@@ -745,6 +745,82 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     }
   }
   Png(impressos[0], "edoc_formulario_nota");
+  // The second category's form: every field filled from the invoice's own rows.
+  {
+    const std::string id = std::to_string(ids[1]);
+    const rpt::Page& pagina = impressos[1].pages[0];
+    auto texto = [&](const char* elemento) {
+      const rpt::Item* item = pagina.Find(QString::fromLatin1(elemento));
+      return item ? item->text.toStdString() : std::string("<ausente: ") + elemento + ">";
+    };
+    auto valor = [&](const std::string& sql) { return Scalar(sql).asText(); };
+    const std::string nota = " from tavro_nfe.nota_fiscal n where n.id_nota_fiscal = " + id;
+    auto grupo = [&](const char* coluna, int aliquota) {
+      return valor("select to_char(sum(" + std::string(coluna) + "), 'FM99G999G990D00') from tavro_nfe.item_nota where "
+                   "id_nota_fiscal = " + id + " and aliquota_icms = " + std::to_string(aliquota));
+    };
+    const struct {
+      const char* elemento;
+      std::string esperado;
+    } campos[] = {
+        {"Transportador", valor("select t.razao_social from tavro_ven.transportadora t, tavro_nfe.nota_fiscal n where "
+                                "t.sequencial_transportadora = n.sequencial_transportadora and n.id_nota_fiscal = " + id)},
+        {"Placa", valor("select n.placa_veiculo" + nota)},
+        {"UfPlaca", valor("select n.uf_placa" + nota)},
+        {"Motorista", valor("select f.nome from tavro_rh.funcionario f, tavro_ven.romaneio r, tavro_nfe.nota_fiscal n "
+                            "where f.codigo_funcionario = r.codigo_motorista and r.sequencial_romaneio = "
+                            "n.sequencial_romaneio and n.id_nota_fiscal = " + id)},
+        {"Condicao", valor("select decode(n.forma_pagamento, 0, 'CONTADO', 'CREDITO')" + nota)},
+        {"Rota", valor("select v.descricao from tavro_fin.regiao_venda v, tavro_ven.romaneio r, tavro_nfe.nota_fiscal n "
+                       "where v.id_regiao_venda = r.id_regiao_venda and r.sequencial_romaneio = n.sequencial_romaneio "
+                       "and n.id_nota_fiscal = " + id)},
+        {"Base5", grupo("base_icms", 5)},
+        {"Imposto5", grupo("valor_icms", 5)},
+        {"Base10", grupo("base_icms", 10)},
+        {"Imposto10", grupo("valor_icms", 10)},
+        {"Total", valor("select to_char(n.valor_total, 'FM99G999G990D00')" + nota)},
+        {"Rodape", valor("select n.informacoes_complementares" + nota)},
+    };
+    for (const auto& campo : campos) {
+      SCOPED_TRACE(campo.elemento);
+      EXPECT_FALSE(campo.esperado.empty());
+      EXPECT_EQ(texto(campo.elemento), campo.esperado);
+    }
+    // 6204 of 1 000,00: 40 % of it at 5 per cent, the rest at 10; paid in instalments.
+    EXPECT_EQ(texto("Base5"), "400,00");
+    EXPECT_EQ(texto("Imposto10"), "60,00");
+    EXPECT_EQ(texto("Condicao"), "CREDITO");
+    // One line per item, with its order item's weights.
+    const auto brutos = pagina.ItemsOf(QStringLiteral("ItemPesoBruto"));
+    const auto liquidos = pagina.ItemsOf(QStringLiteral("ItemPesoLiquido"));
+    const int itens = int(Scalar("select count(*) from tavro_nfe.item_nota where id_nota_fiscal = " + id).asInt());
+    ASSERT_EQ(itens, 2);
+    ASSERT_EQ(int(brutos.size()), itens);
+    ASSERT_EQ(int(liquidos.size()), itens);
+    for (int i = 0; i < itens; ++i) {
+      const std::string item = "from (select ip.quantidade_peso, ip.quantidade_peso_bruto, rownum r from (select "
+                               "ip.quantidade_peso, ip.quantidade_peso_bruto from tavro_nfe.item_nota i, "
+                               "tavro_ven.item_pedido ip where ip.sequencial_item_pedido = i.sequencial_item_pedido and "
+                               "i.id_nota_fiscal = " + id + " order by i.numero_item) ip) where r = " + std::to_string(i + 1);
+      EXPECT_EQ(brutos[size_t(i)]->text,
+                FormatFloat(QStringLiteral("###,##0.000"), Scalar("select quantidade_peso_bruto " + item).asDouble()));
+      EXPECT_EQ(liquidos[size_t(i)]->text,
+                FormatFloat(QStringLiteral("###,##0.000"), Scalar("select quantidade_peso " + item).asDouble()));
+      EXPECT_NE(brutos[size_t(i)]->text, liquidos[size_t(i)]->text);
+    }
+    // Nothing runs off the 18 by 18 cm sheet nor onto its neighbour in the same line.
+    const double largura = rpt::Millimetres(180), altura = rpt::Millimetres(180);
+    for (const rpt::Item& a : pagina.items) {
+      EXPECT_LE(a.rect.Right(), largura + 0.5) << a.name.toStdString();
+      EXPECT_LE(a.rect.Bottom(), altura + 0.5) << a.name.toStdString();
+      if (a.kind == rpt::ElementKind::Shape) continue;
+      for (const rpt::Item& b : pagina.items)
+        if (&a != &b && b.kind != rpt::ElementKind::Shape && a.rect.x < b.rect.Right() && b.rect.x < a.rect.Right() &&
+            a.rect.y < b.rect.Bottom() && b.rect.y < a.rect.Bottom())
+          ADD_FAILURE() << a.name.toStdString() << " sobre " << b.name.toStdString();
+    }
+    Png(impressos[1], "edoc_formulario_nota_completo");
+  }
   // A second run: still one form named "Custom", the jobs on it.
   digitacao();
   imprime(false);
