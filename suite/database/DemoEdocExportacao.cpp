@@ -2,8 +2,9 @@
 // with three authorised NF-e of outgoing invoices (found by its description, "Carga exportação
 // XML"), an RPS of the company whose NFS-e is authorised (number 3101), and company 5, a copy of
 // the first that prints its invoices on paper (`UTILIZA_NFE` 0), with two printed invoices in A
-// (6201, 6202); last, a romaneio of company 5 with two invoices in typing to print on paper, with
+// (6201, 6202); last, a romaneio of company 5 with three invoices in typing to print on paper, with
 // the whole paper form as its second category's layout.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -157,8 +158,8 @@ const ItemFormulario kItensFormulario[] = {
 };
 }  // namespace
 
-// Company 5's romaneio to print on paper: two invoices in typing (D), numbers 6203 and 6204, of
-// the first two order categories, each with its layout; the second category's layout is the
+// Company 5's romaneio to print on paper: three invoices in typing (D), numbers 6203 to 6205, of
+// the first three order categories, each with its layout; the second category's layout is the
 // whole paper form. The invoices have their carrier, plate, condition (6203 paid at sight),
 // footer text, items at 5 and at 10 per cent and the order items' weights; the romaneio its
 // driver and route.
@@ -176,7 +177,7 @@ void paperFormRomaneio(Context& c) {
   std::vector<int64_t> categorias;
   auto cats = c.db.query("select sequencial_categoria_pedido from tavro_ven.categoria_pedido "
                          "where id_layout_nota_fiscal is not null order by sequencial_categoria_pedido");
-  while (cats->next() && categorias.size() < 2) categorias.push_back(cats->value(0).asInt());
+  while (cats->next() && categorias.size() < 3) categorias.push_back(cats->value(0).asInt());
   if (categorias.size() < 2) return;
   const int64_t romaneio = scalar(c, "select greatest(nvl(max(sequencial_romaneio), 0) + 1, 62001) from tavro_ven.romaneio");
   c.insert("tavro_ven.romaneio", {{"sequencial_romaneio", whole(romaneio)}, {"codigo_empresa", whole(kEmpresaFormulario)},
@@ -192,12 +193,13 @@ void paperFormRomaneio(Context& c) {
   c.db.execute("update tavro_ven.romaneio set codigo_motorista = " + std::to_string(motorista) +
                ", id_regiao_venda = " + std::to_string(regiao) + ", placa_veiculo = 'QAB1C23' where sequencial_romaneio = " +
                std::to_string(romaneio));
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     const double total = 880.0 + 120.0 * i;
+    const int64_t categoria = categorias[std::min<size_t>(size_t(i), categorias.size() - 1)];
     const int64_t id = nfeDeSaida(c, kEmpresaFormulario, 6203 + i, "NF", "1", false, romaneio, entidade, nome, total);
-    c.db.execute("update tavro_nfe.nota_fiscal set situacao = 'D', categoria = " + std::to_string(categorias[size_t(i)]) +
+    c.db.execute("update tavro_nfe.nota_fiscal set situacao = 'D', categoria = " + std::to_string(categoria) +
                  ", sequencial_transportadora = " + std::to_string(transportadora) +
-                 ", placa_veiculo = 'QAB1C23', uf_placa = 'MS', forma_pagamento = " + std::to_string(i) +
+                 ", placa_veiculo = 'QAB1C23', uf_placa = 'MS', forma_pagamento = " + std::to_string(i == 0 ? 0 : 1) +
                  ", valor_produtos = " + std::to_string(total) +
                  ", informacoes_complementares = 'Entrega pela rota Ponta Porã. Pedido " + std::to_string(6203 + i) +
                  " conferido na expedição.' where id_nota_fiscal = " + std::to_string(id));

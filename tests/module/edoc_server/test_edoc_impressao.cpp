@@ -625,12 +625,13 @@ TEST_F(ImpressaoTest, PalletVoucherPreviewsFourCopiesOnlyForAnNFeWithPallets) {
 
 namespace {
 
-// Company 5 prints its invoices on paper forms: its romaneio's two invoices in typing, ticked,
+// Company 5 prints its invoices on paper forms: its romaneio's three invoices in typing, ticked,
 // go through the print panel's "Imprime"; the first number must be confirmed (a wrong one is
 // refused, leading zeros are the same number); each invoice prints through its category's
 // layout, on the sheet of the "Custom" form of 18 by 18 cm defined on the printer it goes to,
 // and becomes A. The printer: the user's preference, else the layout's when it is installed,
-// else the application's. A category without layout stops there.
+// else the application's. The second category's form shows every field the invoice's rows
+// fill. A category without layout stops there.
 TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterTheNumberIsConfirmed) {
   const std::string romaneio =
       Scalar("select sequencial_romaneio from tavro_ven.romaneio where codigo_empresa = 5 and descricao = "
@@ -638,7 +639,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   ASSERT_FALSE(romaneio.empty());
   std::vector<int> ids;
   std::vector<std::string> numeros, destinatarios, layouts;
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     ids.push_back(int(Scalar("select id_nota_fiscal from (select id_nota_fiscal, rownum r from (select id_nota_fiscal from "
                              "tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio +
                              " order by numero_documento)) where r = " + std::to_string(i)).asInt()));
@@ -732,10 +733,10 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     digitacao();
     imprime(primeiro);
     primeiro = false;
-    ASSERT_EQ(impressos.size(), 2u);
-    EXPECT_EQ(impressoras, QStringList(2, c.destino));
+    ASSERT_EQ(impressos.size(), 3u);
+    EXPECT_EQ(impressoras, QStringList(3, c.destino));
     umCustom(c.destino);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(impressos[size_t(i)].page.widthMm, 180);
       EXPECT_EQ(impressos[size_t(i)].page.heightMm, 180);
       ASSERT_FALSE(impressos[size_t(i)].pages.empty());
@@ -824,7 +825,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   // A second run: still one form named "Custom", the jobs on it.
   digitacao();
   imprime(false);
-  EXPECT_EQ(impressos.size(), 2u);
+  EXPECT_EQ(impressos.size(), 3u);
   umCustom("Laser");
 
   // A category without layout: the invoice before it stays printed, it is not.
@@ -839,6 +840,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   EXPECT_EQ(impressos.size(), 1u);
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
+  EXPECT_EQ(situacao(2), "D");
 }
 
 // More than 50 invoices, or one not in typing, are refused before anything is asked.
