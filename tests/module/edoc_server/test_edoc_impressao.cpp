@@ -18,6 +18,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/impressao/SQL_NotaFiscalImpressao.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
@@ -841,6 +842,35 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
   EXPECT_EQ(situacao(2), "D");
+}
+
+// An entry invoice's paper form: partner, values, carrier and condition are its incoming
+// invoice's, not the NF-e row's (demo NF-e 15 of entry 22, whose recipient and total differ, and
+// NF-e 1, whose carrier only the entry names).
+TEST_F(ImpressaoTest, PaperFormOfAnEntryInvoiceTakesItsIncomingInvoicesPartnerAndValues) {
+  for (const int id : {15, 1}) {
+    SCOPED_TRACE(id);
+    const std::string n = std::to_string(id);
+    const std::string entrada = " from tavro_mat.nota_entrada ne, tavro_mat.fornecedor f where ne.id_nota_fiscal = " + n +
+                                " and f.codigo_fornecedor (+) = ne.codigo_fornecedor";
+    ASSERT_EQ(Scalar("select tipo_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asInt(), 0);
+    const std::string forma =
+        QString(edocsql::kNotaFiscal).replace(QStringLiteral(":ID_NOTA_FISCAL"), QString::fromStdString(n)).toStdString();
+    auto coluna = [&](const char* nome) {
+      return Scalar("select " + std::string(nome) + " from (" + forma + ")").asText();
+    };
+    EXPECT_EQ(Scalar("select count(*) from (" + forma + ")").asInt(), 1);
+    EXPECT_EQ(coluna("NOME_DEST"), Scalar("select f.razao_social" + entrada).asText());
+    EXPECT_EQ(coluna("VALOR_TOTAL"), Scalar("select ne.valor_total" + entrada).asText());
+    EXPECT_EQ(coluna("CONDICAO_PAGAMENTO"), Scalar("select ne.forma_pagamento" + entrada).asText());
+    EXPECT_EQ(coluna("RAZAO_SOCIAL_TRANSPORTADORA"),
+              Scalar("select t.razao_social from tavro_ven.transportadora t, tavro_mat.nota_entrada ne where "
+                     "t.sequencial_transportadora = ne.sequencial_transportadora and ne.id_nota_fiscal = " + n)
+                  .asText());
+  }
+  EXPECT_NE(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = 15").asText(),
+            Scalar("select f.razao_social from tavro_mat.nota_entrada ne, tavro_mat.fornecedor f where "
+                   "ne.id_nota_fiscal = 15 and f.codigo_fornecedor = ne.codigo_fornecedor").asText());
 }
 
 // More than 50 invoices, or one not in typing, are refused before anything is asked.
