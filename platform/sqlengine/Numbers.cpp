@@ -226,24 +226,28 @@ std::string formatNumberMask(double x, const std::string& maskIn, const Nls& nls
   // Fill the integer part from the right.
   std::string out;
   int di = static_cast<int>(ip.size()) - 1;
-  bool zeroForced = false;
   size_t firstZero = intMask.find('0');
   for (int k = static_cast<int>(intMask.size()) - 1; k >= 0; --k) {
     char c = intMask[static_cast<size_t>(k)];
     if (c == '9' || c == '0') {
       if (di >= 0) out += ip[static_cast<size_t>(di--)];
-      else if (c == '0' || (firstZero != std::string::npos && static_cast<size_t>(k) > firstZero)) {
+      else if (c == '0' || (firstZero != std::string::npos && static_cast<size_t>(k) > firstZero))
         out += '0';
-        zeroForced = true;
-      } else out += ' ';
+      else
+        out += ' ';
     } else if (c == ',' || c == 'G') {
-      bool before = di >= 0 || zeroForced;
-      out += before ? (c == 'G' ? grp : ',') : ' ';
+      out += c == 'G' ? '\x01' : '\x02';  // settled below, once the digits to its left are known
     } else {
       out += c;
     }
   }
   std::string intText(out.rbegin(), out.rend());
+  // A group mark prints only after a digit, a forced zero included.
+  bool digitBefore = false;
+  for (char& c : intText) {
+    if (c == '\x01' || c == '\x02') c = digitBefore ? (c == '\x01' ? grp : ',') : ' ';
+    else if (c != ' ') digitBefore = true;
+  }
   // Blanks left of the first digit become the padding; a group mark there is dropped too.
   size_t firstDigit = intText.find_first_not_of(' ');
   std::string lead = intText.substr(0, firstDigit == std::string::npos ? intText.size() : firstDigit);

@@ -264,7 +264,7 @@ TEST_F(DemoRoadsImpressaoTest, DocumentModelsFromTheHostsEntry) {
 
 // "--layouts-nota": "Altera" on a demo layout, "A&brir Arquivo": the designer shows the
 // template's printer. Then company 5's romaneio on the document-server manager, the print
-// panel's "Imprime", the number confirmed: both invoices on the user's printer, on the "Custom"
+// panel's "Imprime", the number confirmed: the three invoices on the user's printer, on the "Custom"
 // form of 18 by 18 cm, and A.
 TEST_F(DemoRoadsImpressaoTest, InvoiceLayoutsAndPaperFormsFromTheHostsEntry) {
   Ex_F_LayoutNotaFiscal(nullptr, false);
@@ -292,7 +292,7 @@ TEST_F(DemoRoadsImpressaoTest, InvoiceLayoutsAndPaperFormsFromTheHostsEntry) {
              "'Carga formulário contínuo'").asText();
   ASSERT_FALSE(romaneio.empty()) << "a empresa 5 não tem romaneio a imprimir em formulário";
   const std::string notas = "from tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio;
-  ASSERT_EQ(Scalar("select count(*) " + notas + " and situacao = 'D'").asInt(), 2);
+  ASSERT_EQ(Scalar("select count(*) " + notas + " and situacao = 'D'").asInt(), 3);
   const std::string primeiro = Scalar("select min(numero_documento) " + notas).asText();
   const std::string preferida =
       Scalar("select trim(max(p.impressora)) from tavro.usuario_preferencias p, tavro_rh.funcionario f "
@@ -314,17 +314,27 @@ TEST_F(DemoRoadsImpressaoTest, InvoiceLayoutsAndPaperFormsFromTheHostsEntry) {
     return mrOk;
   });
   CriarGerenciadorEdoc(0, 5)->gerenciarRomaneio();
-  ASSERT_EQ(documentosImpressos.size(), 2u);
+  ASSERT_EQ(documentosImpressos.size(), 3u);
   EXPECT_EQ(impressoraUsada.toStdString(), preferida);
+  int completos = 0;  // the second category's whole form
   for (const rpt::Document& d : documentosImpressos) {
     EXPECT_EQ(d.page.widthMm, 180);
     EXPECT_EQ(d.page.heightMm, 180);
+    ASSERT_FALSE(d.pages.empty());
+    if (const rpt::Item* t = d.pages[0].Find(QStringLiteral("Transportador"))) {
+      ++completos;
+      EXPECT_EQ(t->text, QStringLiteral("Transportes Fronteira Oeste Ltda"));
+      EXPECT_EQ(d.pages[0].Find(QStringLiteral("Motorista"))->text, QStringLiteral("ANTÔNIO CARLOS MOTORISTA"));
+      EXPECT_EQ(d.pages[0].Find(QStringLiteral("Condicao"))->text, QStringLiteral("CREDITO"));
+      EXPECT_EQ(d.pages[0].ItemsOf(QStringLiteral("ItemPesoBruto")).size(), 2u);
+    }
   }
+  EXPECT_EQ(completos, 1);
   const auto forms = rpt::PaperForms(QString::fromStdString(preferida));
   ASSERT_EQ(forms.size(), 1u);
   EXPECT_EQ(forms[0].name, "Custom");
   EXPECT_EQ(forms[0].widthUm, 180000);
-  EXPECT_EQ(Scalar("select count(*) " + notas + " and situacao = 'A'").asInt(), 2);
+  EXPECT_EQ(Scalar("select count(*) " + notas + " and situacao = 'A'").asInt(), 3);
 }
 
 }  // namespace

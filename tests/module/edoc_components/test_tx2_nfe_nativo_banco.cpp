@@ -146,12 +146,15 @@ TEST_F(TX2NativoBanco, GoldenTextsOfTheComponentsCompany) {
 }
 
 // What the NF-e component makes of the texts: XML that passes the layout's checks, for
-// every NF-e with items the demo emits, of either company, by either builder.
+// every NF-e with items the demo emits, of either company, by either builder. A company that
+// prints its invoices on paper (`UTILIZA_NFE` 0) emits none.
 TEST_F(TX2NativoBanco, EveryTextConvertsIntoValidXml) {
   std::vector<std::pair<int, std::string>> notas;
   auto cur = db->query("select n.id_nota_fiscal, p.mensageiro || ' ' || n.numero_documento from tavro_nfe.nota_fiscal n, "
                        "tavro_nfe.parametros p where p.codigo_empresa = n.codigo_empresa and n.emitente = 0 and exists "
-                       "(select 1 from tavro_nfe.item_nota i where i.id_nota_fiscal = n.id_nota_fiscal) order by 1");
+                       "(select 1 from tavro_nfe.item_nota i where i.id_nota_fiscal = n.id_nota_fiscal) and not exists "
+                       "(select 1 from tavro_ven.parametros v where v.codigo_empresa = n.codigo_empresa and "
+                       "v.utiliza_nfe = 0) order by 1");
   while (cur->next()) notas.emplace_back(int(cur->value(0).asInt()), cur->value(1).asText());
   cur.reset();
   for (int numero : {8201, 8203, 8204, 8205, 8206})

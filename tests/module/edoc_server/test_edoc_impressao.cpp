@@ -18,6 +18,7 @@
 #include "module/edoc_control/U_ClienteEdoc.h"
 #include "module/edoc_control/U_eDocValidaNumeroNota.h"
 #include "module/edoc_server/U_eDoc.h"
+#include "module/edoc_control/impressao/SQL_NotaFiscalImpressao.h"
 #include "module/edoc_control/impressao/U_ImpressaoEdoc.h"
 #include "module/entry/Exports.h"
 #include "module/entry/test_entry_support.h"
@@ -625,12 +626,13 @@ TEST_F(ImpressaoTest, PalletVoucherPreviewsFourCopiesOnlyForAnNFeWithPallets) {
 
 namespace {
 
-// Company 5 prints its invoices on paper forms: its romaneio's two invoices in typing, ticked,
+// Company 5 prints its invoices on paper forms: its romaneio's three invoices in typing, ticked,
 // go through the print panel's "Imprime"; the first number must be confirmed (a wrong one is
 // refused, leading zeros are the same number); each invoice prints through its category's
 // layout, on the sheet of the "Custom" form of 18 by 18 cm defined on the printer it goes to,
 // and becomes A. The printer: the user's preference, else the layout's when it is installed,
-// else the application's. A category without layout stops there.
+// else the application's. The second category's form shows every field the invoice's rows
+// fill. A category without layout stops there.
 TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterTheNumberIsConfirmed) {
   const std::string romaneio =
       Scalar("select sequencial_romaneio from tavro_ven.romaneio where codigo_empresa = 5 and descricao = "
@@ -638,7 +640,7 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   ASSERT_FALSE(romaneio.empty());
   std::vector<int> ids;
   std::vector<std::string> numeros, destinatarios, layouts;
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 1; i <= 3; ++i) {
     ids.push_back(int(Scalar("select id_nota_fiscal from (select id_nota_fiscal, rownum r from (select id_nota_fiscal from "
                              "tavro_nfe.nota_fiscal where sequencial_romaneio = " + romaneio +
                              " order by numero_documento)) where r = " + std::to_string(i)).asInt()));
@@ -732,10 +734,10 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     digitacao();
     imprime(primeiro);
     primeiro = false;
-    ASSERT_EQ(impressos.size(), 2u);
-    EXPECT_EQ(impressoras, QStringList(2, c.destino));
+    ASSERT_EQ(impressos.size(), 3u);
+    EXPECT_EQ(impressoras, QStringList(3, c.destino));
     umCustom(c.destino);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(impressos[size_t(i)].page.widthMm, 180);
       EXPECT_EQ(impressos[size_t(i)].page.heightMm, 180);
       ASSERT_FALSE(impressos[size_t(i)].pages.empty());
@@ -745,10 +747,86 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
     }
   }
   Png(impressos[0], "edoc_formulario_nota");
+  // The second category's form: every field filled from the invoice's own rows.
+  {
+    const std::string id = std::to_string(ids[1]);
+    const rpt::Page& pagina = impressos[1].pages[0];
+    auto texto = [&](const char* elemento) {
+      const rpt::Item* item = pagina.Find(QString::fromLatin1(elemento));
+      return item ? item->text.toStdString() : std::string("<ausente: ") + elemento + ">";
+    };
+    auto valor = [&](const std::string& sql) { return Scalar(sql).asText(); };
+    const std::string nota = " from tavro_nfe.nota_fiscal n where n.id_nota_fiscal = " + id;
+    auto grupo = [&](const char* coluna, int aliquota) {
+      return valor("select to_char(sum(" + std::string(coluna) + "), 'FM99G999G990D00') from tavro_nfe.item_nota where "
+                   "id_nota_fiscal = " + id + " and aliquota_icms = " + std::to_string(aliquota));
+    };
+    const struct {
+      const char* elemento;
+      std::string esperado;
+    } campos[] = {
+        {"Transportador", valor("select t.razao_social from tavro_ven.transportadora t, tavro_nfe.nota_fiscal n where "
+                                "t.sequencial_transportadora = n.sequencial_transportadora and n.id_nota_fiscal = " + id)},
+        {"Placa", valor("select n.placa_veiculo" + nota)},
+        {"UfPlaca", valor("select n.uf_placa" + nota)},
+        {"Motorista", valor("select f.nome from tavro_rh.funcionario f, tavro_ven.romaneio r, tavro_nfe.nota_fiscal n "
+                            "where f.codigo_funcionario = r.codigo_motorista and r.sequencial_romaneio = "
+                            "n.sequencial_romaneio and n.id_nota_fiscal = " + id)},
+        {"Condicao", valor("select decode(n.forma_pagamento, 0, 'CONTADO', 'CREDITO')" + nota)},
+        {"Rota", valor("select v.descricao from tavro_fin.regiao_venda v, tavro_ven.romaneio r, tavro_nfe.nota_fiscal n "
+                       "where v.id_regiao_venda = r.id_regiao_venda and r.sequencial_romaneio = n.sequencial_romaneio "
+                       "and n.id_nota_fiscal = " + id)},
+        {"Base5", grupo("base_icms", 5)},
+        {"Imposto5", grupo("valor_icms", 5)},
+        {"Base10", grupo("base_icms", 10)},
+        {"Imposto10", grupo("valor_icms", 10)},
+        {"Total", valor("select to_char(n.valor_total, 'FM99G999G990D00')" + nota)},
+        {"Rodape", valor("select n.informacoes_complementares" + nota)},
+    };
+    for (const auto& campo : campos) {
+      SCOPED_TRACE(campo.elemento);
+      EXPECT_FALSE(campo.esperado.empty());
+      EXPECT_EQ(texto(campo.elemento), campo.esperado);
+    }
+    // 6204 of 1 000,00: 40 % of it at 5 per cent, the rest at 10; paid in instalments.
+    EXPECT_EQ(texto("Base5"), "400,00");
+    EXPECT_EQ(texto("Imposto10"), "60,00");
+    EXPECT_EQ(texto("Condicao"), "CREDITO");
+    // One line per item, with its order item's weights.
+    const auto brutos = pagina.ItemsOf(QStringLiteral("ItemPesoBruto"));
+    const auto liquidos = pagina.ItemsOf(QStringLiteral("ItemPesoLiquido"));
+    const int itens = int(Scalar("select count(*) from tavro_nfe.item_nota where id_nota_fiscal = " + id).asInt());
+    ASSERT_EQ(itens, 2);
+    ASSERT_EQ(int(brutos.size()), itens);
+    ASSERT_EQ(int(liquidos.size()), itens);
+    for (int i = 0; i < itens; ++i) {
+      const std::string item = "from (select ip.quantidade_peso, ip.quantidade_peso_bruto, rownum r from (select "
+                               "ip.quantidade_peso, ip.quantidade_peso_bruto from tavro_nfe.item_nota i, "
+                               "tavro_ven.item_pedido ip where ip.sequencial_item_pedido = i.sequencial_item_pedido and "
+                               "i.id_nota_fiscal = " + id + " order by i.numero_item) ip) where r = " + std::to_string(i + 1);
+      EXPECT_EQ(brutos[size_t(i)]->text,
+                FormatFloat(QStringLiteral("###,##0.000"), Scalar("select quantidade_peso_bruto " + item).asDouble()));
+      EXPECT_EQ(liquidos[size_t(i)]->text,
+                FormatFloat(QStringLiteral("###,##0.000"), Scalar("select quantidade_peso " + item).asDouble()));
+      EXPECT_NE(brutos[size_t(i)]->text, liquidos[size_t(i)]->text);
+    }
+    // Nothing runs off the 18 by 18 cm sheet nor onto its neighbour in the same line.
+    const double largura = rpt::Millimetres(180), altura = rpt::Millimetres(180);
+    for (const rpt::Item& a : pagina.items) {
+      EXPECT_LE(a.rect.Right(), largura + 0.5) << a.name.toStdString();
+      EXPECT_LE(a.rect.Bottom(), altura + 0.5) << a.name.toStdString();
+      if (a.kind == rpt::ElementKind::Shape) continue;
+      for (const rpt::Item& b : pagina.items)
+        if (&a != &b && b.kind != rpt::ElementKind::Shape && a.rect.x < b.rect.Right() && b.rect.x < a.rect.Right() &&
+            a.rect.y < b.rect.Bottom() && b.rect.y < a.rect.Bottom())
+          ADD_FAILURE() << a.name.toStdString() << " sobre " << b.name.toStdString();
+    }
+    Png(impressos[1], "edoc_formulario_nota_completo");
+  }
   // A second run: still one form named "Custom", the jobs on it.
   digitacao();
   imprime(false);
-  EXPECT_EQ(impressos.size(), 2u);
+  EXPECT_EQ(impressos.size(), 3u);
   umCustom("Laser");
 
   // A category without layout: the invoice before it stays printed, it is not.
@@ -763,6 +841,36 @@ TEST_F(ImpressaoTest, PaperFormsPrintEachInvoiceThroughItsCategoryLayoutAfterThe
   EXPECT_EQ(impressos.size(), 1u);
   EXPECT_EQ(situacao(0), "A");
   EXPECT_EQ(situacao(1), "D");
+  EXPECT_EQ(situacao(2), "D");
+}
+
+// An entry invoice's paper form: partner, values, carrier and condition are its incoming
+// invoice's, not the NF-e row's (demo NF-e 15 of entry 22, whose recipient and total differ, and
+// NF-e 1, whose carrier only the entry names).
+TEST_F(ImpressaoTest, PaperFormOfAnEntryInvoiceTakesItsIncomingInvoicesPartnerAndValues) {
+  for (const int id : {15, 1}) {
+    SCOPED_TRACE(id);
+    const std::string n = std::to_string(id);
+    const std::string entrada = " from tavro_mat.nota_entrada ne, tavro_mat.fornecedor f where ne.id_nota_fiscal = " + n +
+                                " and f.codigo_fornecedor (+) = ne.codigo_fornecedor";
+    ASSERT_EQ(Scalar("select tipo_documento from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asInt(), 0);
+    const std::string forma =
+        QString(edocsql::kNotaFiscal).replace(QStringLiteral(":ID_NOTA_FISCAL"), QString::fromStdString(n)).toStdString();
+    auto coluna = [&](const char* nome) {
+      return Scalar("select " + std::string(nome) + " from (" + forma + ")").asText();
+    };
+    EXPECT_EQ(Scalar("select count(*) from (" + forma + ")").asInt(), 1);
+    EXPECT_EQ(coluna("NOME_DEST"), Scalar("select f.razao_social" + entrada).asText());
+    EXPECT_EQ(coluna("VALOR_TOTAL"), Scalar("select ne.valor_total" + entrada).asText());
+    EXPECT_EQ(coluna("CONDICAO_PAGAMENTO"), Scalar("select ne.forma_pagamento" + entrada).asText());
+    EXPECT_EQ(coluna("RAZAO_SOCIAL_TRANSPORTADORA"),
+              Scalar("select t.razao_social from tavro_ven.transportadora t, tavro_mat.nota_entrada ne where "
+                     "t.sequencial_transportadora = ne.sequencial_transportadora and ne.id_nota_fiscal = " + n)
+                  .asText());
+  }
+  EXPECT_NE(Scalar("select nome_dest from tavro_nfe.nota_fiscal where id_nota_fiscal = 15").asText(),
+            Scalar("select f.razao_social from tavro_mat.nota_entrada ne, tavro_mat.fornecedor f where "
+                   "ne.id_nota_fiscal = 15 and f.codigo_fornecedor = ne.codigo_fornecedor").asText());
 }
 
 // More than 50 invoices, or one not in typing, are refused before anything is asked.
