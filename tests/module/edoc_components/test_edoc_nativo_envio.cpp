@@ -556,6 +556,34 @@ TEST_F(EnvioNativoTest, AnEpecNFeWhoseSlipExistsHasItsSlipSentAgain) {
   EXPECT_EQ(operacoes, std::vector<int>{1}) << "1 is the re-send";
 }
 
+// A sale whose exit invoice has no receivable title, with the module's own slips ("SM"): the
+// slip form finds nothing to issue, says so in its own box and ends its run; the send is not
+// failed by it: no red line, no abort out of the button, the NF-e authorised.
+TEST_F(EnvioNativoTest, AnExitInvoiceWithoutTitlesEndsTheSlipStepWithoutFailingTheSend) {
+  const int venda = Id(8204);
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, id_nota_fiscal, "
+       "situacao) values (820401, 2, 8204, '1', " + std::to_string(venda) + ", 'N')");
+  ui.expectBox("Não há boletos a serem impressos!", mrOk);
+  Envio(venda, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.tipoRemessaContaPadrao(), "SM");
+    bool abortou = false;
+    try {
+      f.btnEnvia->Click();
+    } catch (const EAbort&) {
+      abortou = true;
+    }
+    EXPECT_FALSE(abortou);
+    EXPECT_EQ(Coluna(venda, "situacao"), "A") << Log(f);
+    const int inicio = Linha(f, "Iniciando geração e envio dos Boletos...");
+    EXPECT_GE(inicio, 0) << Log(f);
+    EXPECT_LT(Linha(f, "Falha no Envio dos Boletos!"), 0) << Log(f);
+    for (int i = std::max(inicio, 0); i < f.RichProgresso->Lines()->Count(); ++i)
+      EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << f.RichProgresso->Lines()->Strings(i).toStdString();
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+  });
+  EXPECT_TRUE(ui.script().pending().isEmpty());
+}
+
 // ---------------------------------------------------------------- e-mail
 
 TEST_F(EnvioNativoTest, EmailAgainGoesToEachInvoicingAddressWithTheXmlAndThePdf) {
