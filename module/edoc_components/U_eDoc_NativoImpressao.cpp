@@ -85,7 +85,10 @@ QString ArquivoTemporario(const QString& chaveOuNumero) {
 QString LerXml(TQuery& q, const char* campo) {
   TField* f = q.FindField(QString::fromLatin1(campo));
   if (!f || f->IsNull()) return {};
-  if (const auto* blob = dynamic_cast<TBlobField*>(f)) return QString::fromUtf8(blob->AsBytes());
+  // A CLOB comes as text already; only a binary column holds the file's UTF-8 bytes (read as
+  // bytes, a text's accents would come out one Latin-1 byte each and be lost).
+  if (const auto* blob = dynamic_cast<TBlobField*>(f); blob && !dynamic_cast<TMemoField*>(f))
+    return QString::fromUtf8(blob->AsBytes());
   return f->AsString();
 }
 

@@ -245,7 +245,8 @@ void TF_eDoc_Nativo::gerarBoletosNotas(TQuery* Lista, int Operacao) {
         exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
     }
   } catch (const EAbort&) {
-    throw;
+    // The slip form ends its run silently after its own box (no title to issue, a title
+    // without bank or account): the step ends there, and the send that called it goes on.
   } catch (const std::exception& e) {
     exibirLog(Mensagem(e), clRed);
   }

@@ -226,18 +226,17 @@ CTeConvertido ConverterTx2(const QString& tx2Texto, const QString& tpEmis, const
     if (&b != cab) c.bloco(c.infCte, inf, b);
   c.constantes(c.infCte, inf);
 
-  // The key travels in Id; the emission type the component's mode asks for re-keys it.
-  QString chave = QString::fromUtf8(c.infCte.attribute("Id").value()).mid(3);
+  // The key travels in Id and is the database's: never re-keyed here. A CT-e whose emission
+  // type or key digit is not the one of the component's mode would carry a key the authority
+  // never sees for it, so it stops before anything leaves.
+  const QString chave = QString::fromUtf8(c.infCte.attribute("Id").value()).mid(3);
   if (chave.size() != 44)
     throw Exception(QStringLiteral("CT-e sem chave de acesso de 44 dígitos (Id \"%1\").")
                         .arg(QString::fromUtf8(c.infCte.attribute("Id").value())));
-  if (!tpEmis.isEmpty() && texto(c.infCte, "ide/tpEmis") != tpEmis) {
-    c.infCte.first_element_by_path("ide/tpEmis").text().set(tpEmis.toUtf8().constData());
-    chave = chave.left(34) + tpEmis.left(1) + chave.mid(35, 8);
-    chave += QString::number(DigitoChave(chave));
-    c.infCte.first_element_by_path("ide/cDV").text().set(chave.right(1).toUtf8().constData());
-    c.infCte.attribute("Id").set_value((QStringLiteral("CTe") + chave).toUtf8().constData());
-  }
+  if (!tpEmis.isEmpty() && (texto(c.infCte, "ide/tpEmis") != tpEmis || chave.mid(34, 1) != tpEmis.left(1)))
+    throw Exception(QStringLiteral("CT-e %1 com tipo de emissão %2 (chave %3) diferente do modo de transmissão (tipo %4): "
+                                   "nada foi enviado.")
+                        .arg(texto(c.infCte, "ide/nCT"), texto(c.infCte, "ide/tpEmis"), chave, tpEmis));
   if (urlQrCode.trimmed().isEmpty())
     throw Exception(QStringLiteral("Endereço do QR Code do CT-e não configurado (CTeQRCode em [Servidores]). Nada foi enviado."));
   raiz.append_child("infCTeSupl").append_child("qrCodCTe").text().set(

@@ -1,8 +1,8 @@
 // Demo rows of number voiding and EPEC contingency: voided ranges of the document-server
 // company ("M") and of the components company, the "M" company's own carrier issuing CT-e
 // (its own entity, the company's CNPJ), the EPEC control on for both companies and one NF-e
-// of each left in EPEC (model 55, mode 4) waiting for authorisation, the "M" company's made
-// from an incoming invoice and one from each other source document that has a regeneration.
+// of each left in EPEC (model 55, mode 4) waiting for authorisation, each company's made
+// from an incoming invoice and from each other source document that has a regeneration.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -64,11 +64,11 @@ void epecNfe(Context& c, int empresa, int numero, const char* origem, int64_t no
               {"aliquota_cofins", num(0)}, {"valor_cofins", num(0)}});
 }
 
-// EPEC NF-e of the "M" company made from a sale ('F', 8193), a service invoice ('A', 8194), a
+// EPEC NF-e of `empresa` made from a sale ('F', 8193), a service invoice ('A', 8194), a
 // customer's return ('DS', 8195, the company's return with lines), a return of livestock to a
-// supplier ('DE', 8196), each source document of its own, and its cattle invoice with a
-// free-text line ('FE', 8197).
-void epecDeOutrasOrigens(Context& c, int empresa, int numero) {
+// supplier ('DE', 8196), each source document of its own, and, with `gado`, its cattle invoice
+// with a free-text line ('FE', 8197).
+void epecDeOutrasOrigens(Context& c, int empresa, int numero, bool gado) {
   const std::string k = std::to_string(empresa);
   const int64_t cliente = scalar(c, "select min(codigo_cliente) from tavro_mat.nota_saida where codigo_empresa = " + k);
   const int64_t produto = scalar(c, "select min(sequencial_produto) from tavro_ven.produto");
@@ -151,17 +151,18 @@ void epecDeOutrasOrigens(Context& c, int empresa, int numero) {
 
   // The company's cattle invoice with a free-text line too ('FE'): the livestock lines, then
   // the free-text ones.
-  const int64_t gado = scalar(c, "select max(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
-                                 "n.codigo_empresa = " + k + " and exists (select 1 from tavro_pec.item_especie_nota e "
-                                 "where e.sequencial_nota_entrada = n.sequencial_nota_entrada and e.id_item_especie_nota "
-                                 "is not null) and exists (select 1 from tavro_pec.item_descricao_nota t where "
-                                 "t.sequencial_nota_entrada = n.sequencial_nota_entrada and t.id_item_descricao_nota is not null)");
+  if (!gado) return;
+  const int64_t compra = scalar(c, "select max(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where "
+                                   "n.codigo_empresa = " + k + " and exists (select 1 from tavro_pec.item_especie_nota e "
+                                   "where e.sequencial_nota_entrada = n.sequencial_nota_entrada and e.id_item_especie_nota "
+                                   "is not null) and exists (select 1 from tavro_pec.item_descricao_nota t where "
+                                   "t.sequencial_nota_entrada = n.sequencial_nota_entrada and t.id_item_descricao_nota is not null)");
   ++numero;
-  if (gado != 0) {
-    const std::string g = std::to_string(gado);
+  if (compra != 0) {
+    const std::string g = std::to_string(compra);
     auto somas = c.db.query("select total_produtos, valor_total from tavro_mat.nota_entrada where sequencial_nota_entrada = " + g);
     somas->next();
-    epecNfe(c, empresa, numero, "FE", gado, "COMPRA DE GADO", 1101,
+    epecNfe(c, empresa, numero, "FE", compra, "COMPRA DE GADO", 1101,
             "select 'BOV-' || nvl(id_especie_gado, 0), 'BOVINO', 'CB', quantidade, valor_unitario, valor_total, 1 grupo, "
             "id_item_especie_nota chave from tavro_pec.item_especie_nota where sequencial_nota_entrada = " + g +
                 " and id_item_especie_nota is not null union all "
@@ -266,7 +267,10 @@ void edocVoidingEpec(Context& c) {
                  "where o.sequencial_nota_entrada = " + o + ") p where i.sequencial_item_entrada = p.chave");
   }
 
-  epecDeOutrasOrigens(c, servidor, numero);
+  // Both companies have one of each other origin: the server's resolved through its document
+  // server, the components company's built, signed and sent by its own manager.
+  epecDeOutrasOrigens(c, servidor, numero, true);
+  if (componentes != 0) epecDeOutrasOrigens(c, componentes, numero, false);
 
   // The company's own entity carries its CT-e: a carrier row for it, when it has none.
   const int64_t entidade = scalar(c, "select id_entidade from tavro_fis.empresa where codigo_empresa = " + std::to_string(servidor));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "Regras.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vendor/NFeXml.h"
 
@@ -88,6 +89,17 @@ QString LoteExemplo(const QString& golden, int documentos, int primeiro) {
   QStringList l;
   for (int i = 0; i < documentos; ++i) l << Renumerar(t, QString::number(primeiro + i));
   return l.join(QStringLiteral("\r\n"));
+}
+
+QString CTeEmEpec(QString tx2, const QString& extra) {
+  const QString chave = QRegularExpression(QStringLiteral("id_3=CTe(\\d{44})")).match(tx2).captured(1);
+  if (chave.size() != 44) return tx2;
+  QString nova = chave.left(34) + QStringLiteral("4") + chave.mid(35, 8);
+  nova += QString::number(DigitoDaChave(nova.toStdString()));
+  tx2.replace(chave, nova);
+  tx2.replace(QRegularExpression(QStringLiteral("(?m)^cDV_16=\\d")), QStringLiteral("cDV_16=") + nova.right(1));
+  tx2.replace(QRegularExpression(QStringLiteral("(?m)^tpEmis_15=\\d\r\n")), QStringLiteral("tpEmis_15=4\r\n") + extra);
+  return tx2;
 }
 
 }  // namespace fakesefaz

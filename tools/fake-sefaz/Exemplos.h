@@ -27,5 +27,8 @@ QString Tx2Exemplo(const OpcoesExemplo& o);
 // One lot's text: `documentos` copies of the golden numbered from `primeiro` on.
 QString LoteExemplo(const QString& golden, int documentos, int primeiro);
 QString ChaveExemplo(const OpcoesExemplo& o);
+// A CT-e text as the manager writes it for a row in EPEC: emission type 4 (`tpEmis_15`), the
+// key of `id_3` with that digit and its check digit (`cDV_16`), and `extra` lines after the type.
+QString CTeEmEpec(QString tx2, const QString& extra = {});
 
 }  // namespace fakesefaz

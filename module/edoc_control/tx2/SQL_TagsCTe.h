@@ -105,7 +105,8 @@ inline const std::vector<TColunaCTe>& colunasTagsCTe() {
       todos("nCT_12", "V.NUMERO_DOCUMENTO"),
       {"dhEmi_13", "V.DATA_EMISSAO_FORMATADA || V.FUSO_HORARIO", "", "V.DATA_EMISSAO_FORMATADA"},
       todos("tpImp_14", "V.TIPO_IMPRESSAO"),
-      todos("tpEmis_15", "V.FORMA_EMISSAO"),
+      // The layout's emission type of the mode (EPEC, 2 on the row, is 4), as the key's digit.
+      todos("tpEmis_15", "V.TIPO_EMISSAO"),
       todos("cDV_16", "V.DIGITO_VERIFICADOR"),
       todos("tpAmb_17", "V.TIPO_AMBIENTE"),
       todos("tpCTE_18", "V.TIPO_CTE"),

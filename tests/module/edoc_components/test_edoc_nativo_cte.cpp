@@ -164,6 +164,10 @@ TEST_F(CTeNativoTest, EveryDemoCTeOfLayout400PassesThePublishedSchema) {
         continue;
       }
       const QString texto = QStringLiteral("Formato=tx2\r\n") + cte.CTe->ToQStringList().join(QStringLiteral("\r\n"));
+      // Each in the mode it was issued in (7321 in EPEC): the component never re-keys.
+      f.spdCTe->ModoOperacao = Texto("select forma_emissao from tavro_fis.cte where id_cte = " + std::to_string(id)) == u"2"
+                                   ? vendor::TModoOperacaoCTe::moEPEC
+                                   : vendor::TModoOperacaoCTe::moNormal;
       const QByteArray assinado = f.spdCTe->AssinarCT(f.spdCTe->GerarXMLporTX2(texto)).toUtf8();
       for (const auto& falha : vendor::esquema::Verificar(assinado, QStringLiteral("cte_v4.00.xsd")))
         ADD_FAILURE() << (falha.caminho + QStringLiteral(": ") + falha.mensagem).toStdString();

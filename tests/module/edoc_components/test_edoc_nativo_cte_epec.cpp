@@ -194,6 +194,9 @@ TEST_F(CTeEpecTest, TheDemosWaitingCTeIsSentWithItsEpecsKeyAndWaitsWhileTheEpecI
   ASSERT_EQ(abertos.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(TF_eDoc_Nativo::GetNomeDiretorioTemp() + chave + ".pdf"));
   EXPECT_TRUE(TextoPdf(abertos[0]).remove(QRegularExpression("\\s")).contains(chave)) << TextoPdf(abertos[0]).toStdString();
+  // The issuer's city with its accent, as the stored cteProc has it (the CLOB read as text).
+  EXPECT_TRUE(Cte(731021, "arquivo_cte").contains(QStringLiteral("<xMun>Três Lagoas</xMun>")));
+  EXPECT_TRUE(TextoPdf(abertos[0]).contains(QStringLiteral("Três Lagoas"))) << TextoPdf(abertos[0]).toStdString();
   // Authorised, it is no longer resolved: the screen refuses and nothing more leaves.
   GerenciaCTe({}, [&](TF_eDoc_Nativo& f) {
     f.b_SelecionarTodos->Click();

@@ -370,38 +370,149 @@ TEST_F(EnvioNativoTest, EpecDialogsResolverRegeneratesAndTransmitsAtTheAuthority
   EXPECT_NE(xml.find("<nNF>" + numero + "</nNF>"), std::string::npos);
 }
 
+// The components company's demo EPEC NF-e of a sale, a service invoice, a customer's return
+// and a return to a supplier, each source line corrected after the NF-e went out (37 at 11,
+// 407) and the document's total with it: from company 2's manager, the EPEC dialog's
+// "&Resolver" on that NF-e alone rebuilds its header and items from the source, and the
+// components build, sign and send it (emission type 4, its EPEC known to the authority), which
+// authorises it with the corrected item.
+TEST_F(EnvioNativoTest, EpecResolverRebuildsEachOriginsNFeAndTheAuthorityAuthorisesIt) {
+  const struct {
+    const char* origem;
+    const char* linha;  // :nota is the source document
+    const char* total;
+  } casos[] = {
+      {"F",
+       "update tavro_ven.item_saida_produto set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_saida_produto = (select min(id_item_saida_produto) from tavro_ven.item_saida_produto where "
+       "sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = (select sum(valor_total) from tavro_ven.item_saida_produto where "
+       "sequencial_nota_saida = :nota) where sequencial_nota_saida = :nota"},
+      {"A",
+       "update tavro_mat.item_nota_servico set quantidade = 37, valor_total = 407 where sequencial_item_nota_servico = "
+       "(select min(sequencial_item_nota_servico) from tavro_mat.item_nota_servico where sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = (select sum(valor_total) from tavro_mat.item_nota_servico where "
+       "sequencial_nota_saida = :nota) where sequencial_nota_saida = :nota"},
+      {"DS",
+       "update tavro_ven.devolucao_cliente_item set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_devolucao_cliente_item = (select min(i.id_devolucao_cliente_item) from tavro_ven.devolucao_cliente_item i, "
+       "tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente d where dn.id_devolucao_cliente_nota = "
+       "i.id_devolucao_cliente_nota and d.id_devolucao_cliente = dn.id_devolucao_cliente and "
+       "d.sequencial_nota_entrada = :nota)",
+       "update tavro_mat.nota_entrada set valor_total = (select sum(i.valor_total) from tavro_ven.devolucao_cliente_item i, "
+       "tavro_ven.devolucao_cliente_nota dn, tavro_ven.devolucao_cliente d where dn.id_devolucao_cliente_nota = "
+       "i.id_devolucao_cliente_nota and d.id_devolucao_cliente = dn.id_devolucao_cliente and "
+       "d.sequencial_nota_entrada = :nota) where sequencial_nota_entrada = :nota"},
+      {"DE",
+       "update tavro_pec.item_nota_devolucao set quantidade = 37, valor_unitario = 11, valor_total = 407 where "
+       "id_item_nota_devolucao = (select min(i.id_item_nota_devolucao) from tavro_pec.item_nota_devolucao i, "
+       "tavro_mat.entrada_nota_devolucao e, tavro_mat.nota_devolucao d where e.id_entrada_nota_devolucao = "
+       "i.id_entrada_nota_devolucao and d.id_nota_devolucao = e.id_nota_devolucao and d.sequencial_nota_saida = :nota)",
+       "update tavro_mat.nota_saida set valor_total = 407 where sequencial_nota_saida = :nota"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.origem);
+    auto cur = db->query(std::string("select id_nota_fiscal, sequencial_nota, chave_acesso from tavro_nfe.nota_fiscal "
+                                     "where codigo_empresa = 2 and forma_emissao = 4 and situacao = 'P' and origem = '") +
+                         c.origem + "'");
+    ASSERT_TRUE(cur->next());
+    const int id = int(cur->value(0).asInt());
+    const std::string nota = cur->value(1).asText(), chave = cur->value(2).asText();
+    ASSERT_FALSE(cur->next());
+    cur.reset();
+    const auto comNota = [&](std::string sql) {
+      for (std::size_t p; (p = sql.find(":nota")) != std::string::npos;) sql.replace(p, 5, nota);
+      return sql;
+    };
+    Exec(comNota(c.linha));
+    Exec(comNota(c.total));
+    const std::string total = Scalar(std::string("select valor_total from ") +
+                                     (std::string(c.origem) == "DS" ? "tavro_mat.nota_entrada where sequencial_nota_entrada = "
+                                                                    : "tavro_mat.nota_saida where sequencial_nota_saida = ") +
+                                     nota).asText();
+    size_t antes = 0;
+    Envio(Id(8201), [&](TF_eDoc_Nativo& f) {
+      antes = sefaz->Chamadas().size();
+      ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
+        auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
+        ui::testing::click(*d.b_DesmarcarTodos);
+        EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(id)));
+        d.Q_Nota->Edit();
+        d.Q_Nota->FieldByName(QStringLiteral("SEL"))->SetAsInteger(1);
+        d.Q_Nota->Post();
+        ui::testing::click(*d.b_Resolver);
+        EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+        EXPECT_EQ(d.lblEnviados->Caption().section(u'/', 0, 0).trimmed(), QStringLiteral("Documentos Enviados: 1"));
+        if (std::string(c.origem) == "DE") Png(tela, "nativo_epec_origens");
+        return mrOk;
+      });
+      ui::testing::click(*f.btnContingencia);
+      EXPECT_EQ(Coluna(id, "situacao"), "A") << Log(f);
+    });
+    EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"});
+    EXPECT_EQ(Coluna(id, "chave_acesso"), chave);
+    EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+    EXPECT_EQ(Coluna(id, "valor_total"), total);
+    EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota where "
+                     "id_nota_fiscal = " + std::to_string(id) + " and numero_item = 1").asText(), "37|11|407");
+    // What the authority authorised is the rebuilt NF-e, in EPEC under its own key.
+    const std::string xml = Coluna(id, "arquivo_nfe");
+    EXPECT_NE(xml.find("<nfeProc"), std::string::npos);
+    EXPECT_NE(xml.find("Id=\"NFe" + chave + "\""), std::string::npos) << xml.substr(0, 400);
+    EXPECT_NE(xml.find("<tpEmis>4</tpEmis>"), std::string::npos);
+    EXPECT_NE(xml.find("<qCom>37.0000</qCom>"), std::string::npos);
+    EXPECT_NE(xml.find("<vProd>407.00</vProd>"), std::string::npos);
+    EXPECT_NE(xml.find("<cStat>100</cStat>"), std::string::npos);
+  }
+}
+
 // From company 2's manager, with every demo EPEC NF-e ticked as the list opens (company 1's 8191
-// first, and its 8193-8197 after 8192): the run goes through this manager with company 2's 8192
-// only; 8191 stays in P with its red line, and the counter names the one document the manager
-// reached.
+// first, then its 8193-8197 and company 2's 8192-8196 of an incoming invoice, a sale, a service
+// invoice and both returns): the run goes through this manager with company 2's five only, each
+// built, signed and authorised; each of company 1's stays in P with its red line, and the
+// counter names the five documents the manager reached.
 TEST_F(EnvioNativoTest, TheEpecRunHandsTheManagerOnlyItsOwnCompanysNFe) {
-  const int nossa = Id(8192);
-  const int outra = int(Scalar("select id_nota_fiscal from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
-                               "numero_documento = 8191").asInt());
+  const auto ids = [&](int empresa) {
+    std::vector<int> r;
+    auto cur = db->query("select id_nota_fiscal from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P' and "
+                         "codigo_empresa = " + std::to_string(empresa) + " order by numero_documento");
+    while (cur->next()) r.push_back(int(cur->value(0).asInt()));
+    return r;
+  };
+  const std::vector<int> nossas = ids(2), outras = ids(1);
+  ASSERT_EQ(nossas.size(), 5u);
+  ASSERT_EQ(outras.size(), 6u);
   size_t antes = 0;
   Envio(Id(8201), [&](TF_eDoc_Nativo& f) {
     antes = sefaz->Chamadas().size();
     ui::testing::ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) -> TModalResult {
       auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
-      EXPECT_EQ(d.Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), outra) << "company 1's on top";
-      EXPECT_EQ(d.Q_Nota->RecordCount(), 7);
+      EXPECT_EQ(d.Q_Nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger(), outras[0]) << "company 1's on top";
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 11);
       ui::testing::click(*d.b_Resolver);
       const QStringList log = d.RichProgresso->Lines()->ToQStringList();
-      const int linha = int(log.indexOf(QStringLiteral(
-          "NF-e 8191 da empresa 1 não foi enviada: o Gerenciador e-Doc aberto é da empresa 2.")));
-      EXPECT_GE(linha, 0) << log.join('|').toStdString();
-      if (linha >= 0) EXPECT_EQ(d.RichProgresso->LineColor(linha), clRed);
+      for (const int numero : {8191, 8193, 8194, 8195, 8196, 8197}) {
+        const int linha = int(log.indexOf(QStringLiteral("NF-e %1 da empresa 1 não foi enviada: o Gerenciador e-Doc aberto é "
+                                                         "da empresa 2.").arg(numero)));
+        EXPECT_GE(linha, 0) << numero << ": " << log.join('|').toStdString();
+        if (linha >= 0) EXPECT_EQ(d.RichProgresso->LineColor(linha), clRed);
+      }
       EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Processo Concluído"));
-      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 1 / 7"));
-      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
+      EXPECT_EQ(d.lblEnviados->Caption(), QStringLiteral("Documentos Enviados: 5 / 11"));
+      EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 5"));
       Png(tela, "nativo_epec_outra_empresa");
       return mrOk;
     });
     ui::testing::click(*f.btnContingencia);
   });
-  EXPECT_EQ(Servicos(antes), std::vector<std::string>{"NFeAutorizacao4"});
-  EXPECT_EQ(Coluna(nossa, "situacao"), "A");
-  EXPECT_EQ(Coluna(outra, "situacao"), "P");
+  EXPECT_EQ(Servicos(antes), std::vector<std::string>(5, "NFeAutorizacao4"));
+  for (const int id : nossas) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Coluna(id, "situacao"), "A");
+    EXPECT_NE(Coluna(id, "numero_protocolo"), "<null>");
+    EXPECT_NE(Coluna(id, "arquivo_nfe").find("<tpEmis>4</tpEmis>"), std::string::npos);
+  }
+  for (const int id : outras) EXPECT_EQ(Coluna(id, "situacao"), "P") << id;
 }
 
 // The slips after the run: company 2's 8192, charged by slip, already has its slip's
@@ -443,6 +554,34 @@ TEST_F(EnvioNativoTest, AnEpecNFeWhoseSlipExistsHasItsSlipSentAgain) {
   RegistrarGeracaoBoletos(nullptr);
   EXPECT_EQ(Coluna(id, "situacao"), "A");
   EXPECT_EQ(operacoes, std::vector<int>{1}) << "1 is the re-send";
+}
+
+// A sale whose exit invoice has no receivable title, with the module's own slips ("SM"): the
+// slip form finds nothing to issue, says so in its own box and ends its run; the send is not
+// failed by it: no red line, no abort out of the button, the NF-e authorised.
+TEST_F(EnvioNativoTest, AnExitInvoiceWithoutTitlesEndsTheSlipStepWithoutFailingTheSend) {
+  const int venda = Id(8204);
+  Exec("insert into tavro_mat.nota_saida (sequencial_nota_saida, codigo_empresa, nota_saida, serie, id_nota_fiscal, "
+       "situacao) values (820401, 2, 8204, '1', " + std::to_string(venda) + ", 'N')");
+  ui.expectBox("Não há boletos a serem impressos!", mrOk);
+  Envio(venda, [&](TF_eDoc_Nativo& f) {
+    EXPECT_EQ(f.tipoRemessaContaPadrao(), "SM");
+    bool abortou = false;
+    try {
+      f.btnEnvia->Click();
+    } catch (const EAbort&) {
+      abortou = true;
+    }
+    EXPECT_FALSE(abortou);
+    EXPECT_EQ(Coluna(venda, "situacao"), "A") << Log(f);
+    const int inicio = Linha(f, "Iniciando geração e envio dos Boletos...");
+    EXPECT_GE(inicio, 0) << Log(f);
+    EXPECT_LT(Linha(f, "Falha no Envio dos Boletos!"), 0) << Log(f);
+    for (int i = std::max(inicio, 0); i < f.RichProgresso->Lines()->Count(); ++i)
+      EXPECT_NE(f.RichProgresso->LineColor(i), clRed) << f.RichProgresso->Lines()->Strings(i).toStdString();
+    EXPECT_TRUE(f.btnEnvia->Enabled());
+  });
+  EXPECT_TRUE(ui.script().pending().isEmpty());
 }
 
 // ---------------------------------------------------------------- e-mail

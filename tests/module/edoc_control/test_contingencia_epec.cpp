@@ -147,7 +147,8 @@ namespace {
 
 // The demo's own EPEC NF-e: the "M" company's made from an incoming invoice, a sale, a service
 // invoice, a cattle invoice with a free-text line, a customer's return and a return to a
-// supplier, and the components company's one.
+// supplier, and the components company's of an incoming invoice, a sale, a service invoice and
+// both returns.
 class DemoEpecTest : public EnvioTest {
 protected:
   struct Epec {
@@ -225,7 +226,7 @@ protected:
 TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
   EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal n, tavro_nfe.parametros p where n.forma_emissao = 4 and "
                    "n.situacao = 'P' and p.codigo_empresa = n.codigo_empresa and p.ativa_controle_epec = 1 and "
-                   "p.mensageiro <> 'M'").asInt(), 1);
+                   "p.mensageiro <> 'M'").asInt(), 5);
   // The invoice's line was corrected after the NF-e went out in EPEC.
   Exec("update tavro_mat.item_entrada set quantidade = 12, valor_unitario = 5, valor_total = 60 "
        "where sequencial_nota_entrada = " + es.nota);
@@ -237,8 +238,8 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
     ModalScript::push("F_eDocContingenciaEPEC", [&](TForm& tela) {
       auto& d = static_cast<TF_eDocContingenciaEPEC&>(tela);
       // Both companies' EPEC NF-e are listed; only the one of the invoice is left ticked.
-      EXPECT_EQ(d.Q_Nota->RecordCount(), 7);
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 7"));
+      EXPECT_EQ(d.Q_Nota->RecordCount(), 11);
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 11"));
       Png(tela, "epec-demo-antes");
       ui::testing::click(*d.b_DesmarcarTodos);
       EXPECT_TRUE(d.Q_Nota->Locate(QStringLiteral("ID_NOTA_FISCAL"), Variant(es.id)));
@@ -248,7 +249,7 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
       d.Q_Nota->First();
       ui::testing::click(*d.b_Resolver);
       EXPECT_EQ(d.lblAutorizados->Caption(), QStringLiteral("Autorizados: 1"));
-      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 6"));
+      EXPECT_EQ(d.lblComErro->Caption(), QStringLiteral("Com Erro: 10"));
       Png(tela, "epec-demo-depois");
       return mrOk;
     });
@@ -259,7 +260,7 @@ TEST_F(DemoEpecTest, TheDemosEpecNFeIsRegeneratedFromItsInvoiceAndResolved) {
   EXPECT_EQ(Scalar("select valor_total from tavro_nfe.nota_fiscal where id_nota_fiscal = " + n).asText(), "60");
   EXPECT_EQ(Scalar("select quantidade || '|' || valor_unitario || '|' || valor_total from tavro_nfe.item_nota "
                    "where id_nota_fiscal = " + n).asText(), "12|5|60");
-  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 6);
+  EXPECT_EQ(Scalar("select count(*) from tavro_nfe.nota_fiscal where forma_emissao = 4 and situacao = 'P'").asInt(), 10);
 }
 
 // "&Resolver" on the demo's EPEC NF-e of each origin whose source line changed after the NF-e

@@ -55,7 +55,7 @@ TEST_F(CanhotoTest, TodasAsEmpresasPendentesComAvulsas) {
   // not the one whose stub is back nor the cancelled one.
   const int sem = Nota("sequencial_pedido is not null and codigo_empresa = 1 and situacao = 'N' and "
                        "sequencial_nota_saida not in (select sequencial_nota_saida from tavro_mat.nota_saida_canhoto)");
-  const int emp2 = Nota("codigo_empresa = 2");
+  const int emp2 = Nota("codigo_empresa = 2 and sequencial_romaneio = 9705");
   const int avulsa1 = Nota("origem = 'M' and codigo_empresa = 1");
   const int avulsa3 = Nota("origem = 'M' and codigo_empresa = 3");
   for (int n : {sem, emp2, avulsa1, avulsa3}) EXPECT_NE(std::find(notas.begin(), notas.end(), n), notas.end()) << n;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "Regras.h"
 #include "platform/rtl/SysUtils.h"
@@ -102,12 +103,18 @@ TEST(CTeXml, The40TextBecomesACTeOfTheLayoutWithItsQrCode) {
   EXPECT_EQ(valor(xml, "infCte/ide/nCT"), "7301");
   EXPECT_EQ(valor(xml, "infCte/ide/tpEmis"), "1");
   EXPECT_TRUE(valor(xml, "infCTeSupl/qrCodCTe").contains(QStringLiteral("chCTe=") + c.chave));
-  // Another emission type re-keys the CT-e: its digit and the check digit.
-  const auto svc = vendor::cte::ConverterTx2(tx2, QStringLiteral("7"), QStringLiteral("https://q"));
-  EXPECT_EQ(svc.chave.mid(34, 1), "7");
-  EXPECT_EQ(svc.chave.left(34), c.chave.left(34));
-  EXPECT_EQ(svc.chave.right(1).toInt(), vendor::cte::DigitoChave(svc.chave.left(43)));
-  EXPECT_EQ(valor(QString::fromUtf8(svc.xml), "infCte/ide/tpEmis"), "7");
+  // The mode's own emission type goes through with the database's key; another one (the text's
+  // type, or only its key's digit, not the mode's) is refused: the component never re-keys.
+  EXPECT_EQ(vendor::cte::ConverterTx2(tx2, QStringLiteral("1"), QStringLiteral("https://q")).chave, c.chave);
+  const QString recusa = QStringLiteral("CT-e 7301 com tipo de emissão 1 (chave %1) diferente do modo de transmissão (tipo 7): "
+                                        "nada foi enviado.")
+                             .arg(c.chave);
+  EXPECT_EQ(mensagem([&] { vendor::cte::ConverterTx2(tx2, QStringLiteral("7"), QStringLiteral("https://q")); }), recusa);
+  QString tipo7 = tx2;
+  tipo7.replace(QStringLiteral("tpEmis_15=1"), QStringLiteral("tpEmis_15=7"));
+  ASSERT_NE(tipo7, tx2);
+  EXPECT_TRUE(mensagem([&] { vendor::cte::ConverterTx2(tipo7, QStringLiteral("7"), QStringLiteral("https://q")); })
+                  .startsWith(QStringLiteral("CT-e 7301 com tipo de emissão 7 (chave ")));
 }
 
 TEST(CTeXml, RefusesAnotherVersionAndAFieldWithoutPlace) {
@@ -172,10 +179,11 @@ TEST(ComponenteCTe, TheEpecIsAnsweredAsAnEpecAndItsCTeOfTypeFourOnlyAfterIt) {
     const QString c = valor(r, "protCTe/infProt/cStat");
     return c.isEmpty() ? valor(r, "cStat") : c;
   };
-  // As the manager writes it for a row in EPEC: mode 2, the contingency's instant and reason.
-  const QString tx2 = exemplo().replace(QStringLiteral("tpEmis_15=1\r\n"),
-                                        QStringLiteral("tpEmis_15=2\r\ndhCont_602=2026-01-15T09:50:00-03:00\r\n"
-                                                       "xJust_603=SEFAZ fora do ar desde as nove\r\n"));
+  // As the manager writes it for a row in EPEC: type 4 and its key, the contingency's instant
+  // and reason.
+  const QString contingencia =
+      QStringLiteral("dhCont_602=2026-01-15T09:50:00-03:00\r\nxJust_603=SEFAZ fora do ar desde as nove\r\n");
+  const QString tx2 = fakesefaz::CTeEmEpec(exemplo(), contingencia);
   ASSERT_TRUE(tx2.contains("xJust_603"));
   s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
   const QString assinado = s.cte.AssinarCT(s.cte.GerarXMLporTX2(tx2));
@@ -211,7 +219,8 @@ TEST(ComponenteCTe, TheEpecIsAnsweredAsAnEpecAndItsCTeOfTypeFourOnlyAfterIt) {
   EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "204");
   // A CT-e authorised in the normal mode has no EPEC to come.
   Cenario n;
-  const QString normal = n.cte.AssinarCT(n.cte.GerarXMLporTX2(tx2));
+  const QString normal = n.cte.AssinarCT(n.cte.GerarXMLporTX2(
+      exemplo().replace(QStringLiteral("tpEmis_15=1\r\n"), QStringLiteral("tpEmis_15=1\r\n") + contingencia)));
   EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "100");
   n.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
   EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "204") << "an EPEC of an authorised key";

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "Exemplos.h"
 #include "FakeSefaz.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/SysUtils.h"
@@ -367,7 +368,7 @@ TEST(EsquemaDFe, EveryEventTheComponentsSendPassesItsEnvelopeAndItsDetail) {
 TEST(EsquemaDFe, AnEpecCTeSendsItsPriorEventAndIsAuthorisedOnlyAfterIt) {
   const auto emitido = [](Cenario& s, const QString& xJust) {
     s.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
-    QString xml = s.cte.GerarXMLporTX2(cteExemplo());
+    QString xml = s.cte.GerarXMLporTX2(fakesefaz::CTeEmEpec(cteExemplo()));
     if (!xJust.isEmpty())
       xml.replace(QStringLiteral("</ide>"), QStringLiteral("<dhCont>2026-01-15T06:50:00-03:00</dhCont><xJust>") + xJust +
                                                 QStringLiteral("</xJust></ide>"));

@@ -3,7 +3,8 @@
 -- the mode (EPEC, 2 on the row, is 4) and code, with its modulo-11 digit), the code and the digit taken from it, the dates in the layout's form with
 -- the issuer state's offset, the descriptions of the operation, the state and the mode, the
 -- issuer's and the five parties' columns (each party's entity and name among them) and, for the taker named by TOMADOR_PAPEL, its
--- registration and non-contributor flag.
+-- registration and non-contributor flag. TIPO_EMISSAO is the layout's emission type of the
+-- mode, the same mapping as the computed key's digit.
 CREATE VIEW TAVRO_FIS.V_CTE AS
 SELECT K.*,
        SUBSTR(K.CHAVE_ACESSO_CTE, 36, 8) CCT,
@@ -16,6 +17,7 @@ SELECT K.*,
        N.NOME CFOP_DESCRICAO,
        TAVRO_FIS.PKG_CTE.DESCRICAO_SITUACAO(C.SITUACAO) DESCRICAO_SITUACAO,
        TAVRO_FIS.PKG_CTE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO) DESCRICAO_FORMA_EMISSAO,
+       DECODE(NVL(C.FORMA_EMISSAO, 1), 2, 4, NVL(C.FORMA_EMISSAO, 1)) TIPO_EMISSAO,
        TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD"T"HH24:MI:SS') DATA_EMISSAO_FORMATADA,
        S.FUSO_HORARIO,
        DECODE(C.CONTINGENCIA_DATA, NULL, NULL, TO_CHAR(C.CONTINGENCIA_DATA, 'YYYY-MM-DD"T"HH24:MI:SS') || S.FUSO_HORARIO) CONTINGENCIA_DATA_FORMATADA,
