@@ -1,0 +1,204 @@
+// The header's searches on the demo as shipped: "&Altera" on a demo invoice, each code field's
+// search opened as the user does (F3 in the field or its glyph button), a row of the demo picked,
+// the field left; the names fill, and "&Grava" stores the codes. Nothing here adds a row.
+#include "module/demo_roads/demo_roads_fixture.h"
+
+namespace {
+
+using demoroads::DemoRoadsTest;
+using ui::testing::ModalScript;
+
+TField* Cabecalho(const char* coluna) { return F_NotasEntrada->Q_Nota_Entrada->FieldByName(QString::fromUtf8(coluna)); }
+
+// One search of the header: the field, its button, how it is opened, the dialog, the row picked
+// (by the dialog's key column) and the name column that the field's exit fills.
+struct Pesquisa {
+  const char* estrada;
+  TDBEdit* TF_NotasEntradaDetalhe::*campo;
+  TSpeedButton* TF_NotasEntradaDetalhe::*botao;
+  bool f3;  // F3 in the field; otherwise the glyph button
+  const char* dialogo;
+  const char* coluna;
+  std::string valor;  // the demo's row to pick
+  const char* nomeColuna;
+  std::string nome;  // what the name column holds afterwards
+};
+
+// Opens the search, picks the row and leaves the field; the dialog must offer the row.
+void Percorre(TF_NotasEntradaDetalhe& d, const Pesquisa& p) {
+  SCOPED_TRACE(p.estrada);
+  TDBEdit* campo = d.*p.campo;
+  TSpeedButton* botao = d.*p.botao;
+  ASSERT_TRUE(campo->Visible() && botao->Visible() && botao->Enabled()) << p.estrada << ": a pesquisa não está à mão";
+  int oferecidas = -1;
+  bool achou = false;
+  ModalScript::push(p.dialogo, [&](TForm& form) {
+    TQuery* q = std::string(p.dialogo) == "F_PesquisaGlobal" ? dynamic_cast<TF_PesquisaGlobal&>(form).Query.get()
+                                                             : dynamic_cast<TF_PesquisaGlobal5&>(form).Query.get();
+    oferecidas = q->RecordCount();
+    achou = q->Locate(QString::fromUtf8(p.coluna), QString::fromStdString(p.valor));
+    return achou ? mrOk : mrCancel;
+  });
+  if (p.f3) ui::testing::pressKey(*campo, Qt::Key_F3);
+  else ui::testing::click(*botao);
+  ASSERT_GE(oferecidas, 0) << p.estrada << ": a pesquisa não abriu";
+  ASSERT_TRUE(achou) << p.estrada << ": a pesquisa não oferece " << p.valor << " (" << oferecidas << " linhas)";
+  d.DBEdit4->SetFocus();  // the field is left
+  EXPECT_EQ(Cabecalho(campo->DataField().toLatin1().constData())->AsString().toStdString(), p.valor) << p.estrada;
+  if (p.nomeColuna) EXPECT_EQ(Cabecalho(p.nomeColuna)->AsString().toStdString(), p.nome) << p.estrada;
+}
+
+// A closed cattle purchase of company 1 in January: every search of the header's top panel, the
+// transport panel, the currency, the cost panel and the model picks another demo row than the
+// invoice's; "&Grava" stores the codes and the browse's refresh keeps them.
+TEST_F(DemoRoadsTest, HeaderSearchesFillTheirNamesAndSave) {
+  const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 1 "
+                              "and origem = 'M' and situacao = 'F' and sequencial_categoria_entrada = 1 and data_livro "
+                              "between to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy')")
+                           .asInt());
+  ASSERT_GT(nota, 0) << "Pesquisas do cabeçalho: a demonstração não tem compra de gado fechada em janeiro";
+  const std::string daNota = " from tavro_mat.nota_entrada where sequencial_nota_entrada = " + std::to_string(nota);
+  // Another supplier than the invoice's, of a CNPJ no other supplier shares.
+  const std::string cgc = Texto("select min(cgc) from (select cgc from tavro_mat.fornecedor group by cgc having count(*) = 1) "
+                                "where cgc <> (select f.cgc from tavro_mat.fornecedor f where f.codigo_fornecedor = "
+                                "(select codigo_fornecedor" + daNota + "))");
+  ASSERT_FALSE(cgc.empty()) << "Pesquisas do cabeçalho: a demonstração não tem outro fornecedor";
+  const std::string fornecedor = "from tavro_mat.fornecedor where cgc = '" + cgc + "'";
+  const std::string transportadora =
+      Texto("select min(sequencial_transportadora) from tavro_ven.transportadora where sequencial_transportadora <> "
+            "nvl((select sequencial_transportadora" + daNota + "), 0)");
+  const std::string cidade = Texto("select max(id_cidade) from tavro_fin.cidade");
+  const std::string origem = Texto("select min(id_cidade) from tavro_fin.cidade");
+  const std::string empresa = "(select razao_social from tavro_fis.empresa where codigo_empresa = 1)";
+  const Pesquisa pesquisas[] = {
+      {"Empresa", &TF_NotasEntradaDetalhe::DBEdit5, &TF_NotasEntradaDetalhe::b_empresa, false, "F_PesquisaGlobal",
+       "Código Empresa", "1", "RAZAO_SOCIAL_EMPRESA", Texto("select " + empresa + " from dual")},
+      {"Categoria", &TF_NotasEntradaDetalhe::DBEdit28, &TF_NotasEntradaDetalhe::b_categoria, true, "F_PesquisaGlobal",
+       "Código", "2", "NOME_CATEGORIA", "Compra de Insumos"},
+      {"Transportadora", &TF_NotasEntradaDetalhe::DBEdit52, &TF_NotasEntradaDetalhe::SpeedButton10, true,
+       "F_PesquisaGlobal5", "Código", transportadora, "RAZAO_SOCIAL_TRANSPORTADORA",
+       Texto("select razao_social from tavro_ven.transportadora where sequencial_transportadora = " +
+             (transportadora.empty() ? std::string("0") : transportadora))},
+      {"Modalidade de transporte", &TF_NotasEntradaDetalhe::DBEdit17, &TF_NotasEntradaDetalhe::b_modalidade, false,
+       "F_PesquisaGlobal", "Código", "1", "DESCRICAO_MODALIDADE_TRANSP", "AÉREO"},
+      {"Cidade de origem do frete", &TF_NotasEntradaDetalhe::DBEdit19, &TF_NotasEntradaDetalhe::btnCidadeOrigem, true,
+       "F_PesquisaGlobal5", "Código", origem, "CID_ORIG_DESC",
+       Texto("select descricao from tavro_fin.cidade where id_cidade = " + origem)},
+      {"Cidade de destino do frete", &TF_NotasEntradaDetalhe::DBEdit22, &TF_NotasEntradaDetalhe::btnCidadeDestino, false,
+       "F_PesquisaGlobal5", "Código", cidade, "CID_DEST_DESC",
+       Texto("select descricao from tavro_fin.cidade where id_cidade = " + cidade)},
+      {"Moeda", &TF_NotasEntradaDetalhe::DBEdit50, &TF_NotasEntradaDetalhe::SpeedButton8, false, "F_PesquisaGlobal",
+       "Código", "2", "DESCRICAO_INDICE", "Dólar Americano"},
+      {"Empenho", &TF_NotasEntradaDetalhe::DBEdit46, &TF_NotasEntradaDetalhe::SpeedButton6, false, "F_PesquisaGlobal",
+       "Código", "2", "DESCRICAO_EMPENHO", "Insumos de produção"},
+      {"Objeto de custo", &TF_NotasEntradaDetalhe::DBEdit47, &TF_NotasEntradaDetalhe::SpeedButton7, false,
+       "F_PesquisaGlobal", "Código", "20", "DESCRICAO_OBJETO_CUSTO", "Embalagem e expedição"},
+      {"Modelo do documento", &TF_NotasEntradaDetalhe::DBEdtModeloDocumento, &TF_NotasEntradaDetalhe::B_ModeloDocumento,
+       true, "F_PesquisaGlobal", "Código", "01", "DESCRICAO_MODELO_DOCUMENTO", "NOTA FISCAL MODELO 1/1A"},
+      {"Fornecedor", &TF_NotasEntradaDetalhe::DBEdit1, &TF_NotasEntradaDetalhe::b_fornecedor, true, "F_PesquisaGlobal5",
+       "CGC", cgc, "RAZAO_SOCIAL_FORNECEDOR", Texto("select razao_social " + fornecedor)},
+  };
+  ASSERT_TRUE(Linha(nota, false)) << "Pesquisas do cabeçalho: a nota não está na lista";
+  bool aberto = false;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    aberto = true;
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    d.PageControl1->SetActivePage(d.TabSheet1);
+    for (const Pesquisa& p : pesquisas) Percorre(d, p);
+    EXPECT_FALSE(d.DBEditPlaca->Visible()) << "Modalidade de transporte: o aéreo não usa placa";
+    EXPECT_EQ(Cabecalho("CODIGO_FORNECEDOR")->AsString().toStdString(), Texto("select codigo_fornecedor " + fornecedor));
+    ui::testing::click(*d.B_Grava);
+    return mrOk;
+  });
+  ui::testing::click(*Browse().B_Altera);
+  ASSERT_TRUE(aberto) << "Pesquisas do cabeçalho: o cabeçalho não abriu";
+  for (const auto& b : ui.boxes()) ADD_FAILURE() << "Pesquisas do cabeçalho: caixa " << b.box.text.toStdString();
+  EXPECT_EQ(Texto("select sequencial_categoria_entrada || '/' || sequencial_transportadora || '/' || id_modalidade_transporte "
+                  "|| '/' || origem_frete || '/' || destino_frete || '/' || codigo_indice || '/' || codigo_empenho || '/' "
+                  "|| codigo_objeto_custo || '/' || id_modelo_documento_efd" + daNota),
+            "2/" + transportadora + "/2/" + origem + "/" + cidade + "/2/2/20/1")
+      << "Pesquisas do cabeçalho: os códigos escolhidos não foram gravados";
+  EXPECT_EQ(Texto("select codigo_fornecedor" + daNota), Texto("select codigo_fornecedor " + fornecedor));
+}
+
+// ---------------------------------------------------------------- new and delete
+
+// The invoice browse offers neither new nor delete (an invoice comes from its own entries and
+// leaves by cancellation); the payable titles' browse does. "&Novo": a manual title typed as the
+// user does, "&Grava", found by its number; "&Exclui" on it, the box answered: the row is gone.
+// "&Exclui" on a title of a demo invoice is refused and the title stays.
+TEST_F(DemoRoadsTest, PayableTitlesNewAndDelete) {
+  TF_NotasEntrada& b = Browse();
+  EXPECT_FALSE(b.B_Novo->Visible() || b.B_Exclui->Visible()) << "Notas de entrada: novo e exclusão à vista";
+
+  const std::string fornecedor = Texto("select min(codigo_fornecedor) from tavro_mat.fornecedor where situacao = 'A'");
+  ASSERT_FALSE(fornecedor.empty()) << "Título novo: a demonstração não tem fornecedor ativo";
+  const QString vencimento = QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy"));
+  F_Titulo_Pagar = new TF_Titulo_Pagar(Application);
+  TF_Titulo_Pagar& f = *F_Titulo_Pagar;
+  f.Show();
+  for (TCheckBox* c : {f.CheckBox1, f.CheckBox2, f.CheckBox3})
+    if (!c->Checked()) ui::testing::click(*c);
+  bool gravou = false;
+  ModalScript::push("F_Titulo_Pagar_Detalhe", [&](TForm&) {
+    TF_Titulo_Pagar_Detalhe& d = *F_Titulo_Pagar_Detalhe;
+    ui::testing::showForm(d);
+    d.PageControl1->SetActivePage(d.TabSheet1);
+    // Each field typed and left with Tab, as the user does.
+    const auto digita = [](auto& campo, const QString& texto) {
+      campo.SetFocus();
+      campo.SelectAll();
+      ui::testing::typeInto(campo, texto);
+      ui::testing::pressKey(campo, Qt::Key_Tab);
+    };
+    digita(*d.DBEdit1, QStringLiteral("NV-7001"));
+    digita(*d.DBEdit2, QString::fromStdString(fornecedor));
+    digita(*d.DBDateEdit2, QString(vencimento).remove(u'/'));
+    digita(*d.DBDateEdit3, QString(vencimento).remove(u'/'));
+    digita(*d.DBEdit7, QStringLiteral("410,00"));
+    ui::testing::click(*d.B_Grava);
+    gravou = f.Q_TituloPagar->State() == dsBrowse;
+    if (!gravou) f.Q_TituloPagar->Cancel();
+    return mrOk;
+  });
+  ui::testing::click(*f.B_Novo);
+  for (const auto& c : ui.boxes()) ADD_FAILURE() << "Título novo: caixa " << c.box.text.toStdString();
+  ASSERT_TRUE(gravou) << "Título novo: o título não gravou";
+  const std::string novo = "from tavro_fin.titulo_pagar where numero_titulo = 'NV-7001'";
+  EXPECT_EQ(Texto("select codigo_fornecedor || ' ' || valor || ' ' || to_char(data_vencimento, 'dd/mm/yyyy') " + novo),
+            fornecedor + " 410 " + vencimento.toStdString());
+  const int titulo = int(Scalar("select min(sequencial_titulo_pagar) " + novo).asInt());
+
+  f.ComboBox1->SetItemIndex(f.ComboBox1->Items()->IndexOf(QStringLiteral("Numero_Titulo")));
+  f.ComboBox2->SetItemIndex(f.ComboBox2->Items()->IndexOf(QStringLiteral("Contendo")));
+  ui::testing::typeInto(*f.Word_Search, QStringLiteral("NV-7001"));
+  ui::testing::click(*f.B_Pesquisa);
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", titulo)) << "Título novo: a pesquisa não o acha";
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  ui::testing::click(*f.B_Exclui);
+  EXPECT_EQ(Scalar("select count(*) " + novo).asInt(), 0) << "Exclusão: o título ficou";
+
+  // A title of a demo invoice leaves only with its invoice.
+  const int daNota = int(Scalar("select min(sequencial_titulo_pagar) from tavro_fin.titulo_pagar where codigo_empresa = 1 "
+                                "and origem = 'M' and sequencial_nota_entrada is not null").asInt());
+  ASSERT_GT(daNota, 0) << "Exclusão: a demonstração não tem título de nota";
+  const QString numero = QString::fromStdString(
+      Texto("select numero_titulo from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(daNota)));
+  f.Word_Search->SetText(QString());
+  ui::testing::typeInto(*f.Word_Search, numero);
+  ui::testing::click(*f.B_Pesquisa);
+  ASSERT_TRUE(f.Q_TituloPagar->Locate("SEQUENCIAL_TITULO_PAGAR", daNota)) << "Exclusão: a pesquisa não acha o título da nota";
+  ui.expectBox("Deseja excluir registro?", mrYes);
+  ui.expectBox("Atenção! Só é permitido excluir Títulos de Origem Notas de Entrada, Contratos, Adiantamentos e Conversão por "
+               "suas respectivas Telas!",
+               mrOk);
+  try {
+    ui::testing::click(*f.B_Exclui);
+  } catch (...) {
+  }
+  EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(daNota)).asInt(),
+            1)
+      << "Exclusão: o título da nota foi apagado";
+}
+
+}  // namespace
