@@ -181,6 +181,8 @@ void invoices(Context& c) {
               {"id_tipo_retencao_irrf", o.withholding ? whole(o.withholding) : Value::null()},
               {"origem", txt("M")}});
   }
+  // The purchases of supplies book their other taxes: the category shows them on the header.
+  c.db.execute("update tavro_mat.categoria_nota_entrada set conta_debito = 1 where sequencial_categoria_entrada = 2");
   // The customer return gives back two lines of one sales invoice, with freight and insurance.
   auto ret = c.db.query("select min(id_devolucao_cliente) from tavro_ven.devolucao_cliente");
   if (!ret->next() || ret->value(0).isNull()) return;

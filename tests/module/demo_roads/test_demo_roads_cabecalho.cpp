@@ -2,6 +2,7 @@
 // search opened as the user does (F3 in the field or its glyph button), a row of the demo picked,
 // the field left; the names fill, and "&Grava" stores the codes. Nothing here adds a row.
 #include "module/demo_roads/demo_roads_fixture.h"
+#include "module/incoming_invoices/U_NotasEntradaDetalheOutraTributacao.h"
 
 namespace {
 
@@ -199,6 +200,66 @@ TEST_F(DemoRoadsTest, PayableTitlesNewAndDelete) {
   EXPECT_EQ(Scalar("select count(*) from tavro_fin.titulo_pagar where sequencial_titulo_pagar = " + std::to_string(daNota)).asInt(),
             1)
       << "Exclusão: o título da nota foi apagado";
+}
+
+// ---------------------------------------------------------------- other taxes
+
+// "Impostos" of a closed purchase of supplies of company 1 in January: "Adiciona" under "Outros
+// impostos", the tax chosen by its search (INSS, withheld at its fixed rate), the operation among
+// those of the invoice's items, the base typed, "Grava": the line is stored with the tax the
+// rate gives.
+TEST_F(DemoRoadsTest, HeaderOtherTaxesLineOfAPurchase) {
+  const int nota = int(Scalar("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where n.codigo_empresa = 1 "
+                              "and n.origem = 'M' and n.situacao = 'F' and n.sequencial_categoria_entrada = 2 and "
+                              "n.data_livro between to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', "
+                              "'dd/mm/yyyy') and exists (select 1 from tavro_mat.item_entrada i where "
+                              "i.sequencial_nota_entrada = n.sequencial_nota_entrada)").asInt());
+  ASSERT_GT(nota, 0) << "Outros impostos: a demonstração não tem compra de insumos fechada em janeiro";
+  const std::string linhas = "from tavro_mat.tributacao_entrada where sequencial_nota_entrada = " + std::to_string(nota) +
+                             " and codigo_tipo_imposto = 6";
+  ASSERT_EQ(Scalar("select count(*) " + linhas).asInt(), 0);
+  ASSERT_TRUE(Linha(nota, false)) << "Outros impostos: a nota não está na lista";
+  bool editor = false;
+  int oferecidos = -1, naturezas = -1;
+  ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+    auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+    EXPECT_TRUE(d.TabSheet3->TabVisible()) << "Outros impostos: a aba Impostos não aparece";
+    d.PageControl1->SetActivePage(d.TabSheet3);
+    EXPECT_TRUE(d.GrOutrosImpostos->Visible()) << "Outros impostos: o grupo não aparece";
+    ModalScript::push("F_NotasEntradaDetalheOutraTributacao", [&](TForm& of) {
+      editor = true;
+      auto& o = static_cast<TF_NotasEntradaDetalheOutraTributacao&>(of);
+      ui::testing::showForm(o);
+      ModalScript::push("F_PesquisaGlobal", [&](TForm& p) {
+        TQuery& q = *dynamic_cast<TF_PesquisaGlobal&>(p).Query;
+        oferecidos = q.RecordCount();
+        return q.Locate(QStringLiteral("Código"), 6) ? mrOk : mrCancel;
+      });
+      ui::testing::click(*o.b_imposto);
+      // The operation among those of the invoice's items.
+      ModalScript::push("F_PesquisaGlobal2", [&](TForm& p) {
+        naturezas = dynamic_cast<TPesquisaSql&>(p).Query->RecordCount();
+        return naturezas > 0 ? mrOk : mrCancel;
+      });
+      ui::testing::click(*o.btnNatureza);
+      o.DBEdit1->SetFocus();
+      o.DBEdit1->SelectAll();
+      ui::testing::typeInto(*o.DBEdit1, QStringLiteral("1000,00"));
+      ui::testing::pressKey(*o.DBEdit1, Qt::Key_Tab);
+      ui::testing::click(*o.B_Grava);
+      if (o.MainTable->State() != dsBrowse) o.MainTable->Cancel();
+      return mrOk;
+    });
+    ui::testing::click(*d.b_adiciona_outros_impostos);
+    return mrCancel;
+  });
+  ui::testing::click(*Browse().B_Altera);
+  ASSERT_TRUE(editor) << "Outros impostos: o editor não abriu";
+  EXPECT_GT(oferecidos, 0) << "Outros impostos: a pesquisa não oferece impostos";
+  EXPECT_GT(naturezas, 0) << "Outros impostos: a pesquisa não oferece a natureza dos itens";
+  for (const auto& b : ui.boxes()) ADD_FAILURE() << "Outros impostos: caixa " << b.box.text.toStdString();
+  EXPECT_EQ(Texto("select base_calculo || '/' || aliquota || '/' || imposto_creditado " + linhas), "1000/11/110")
+      << "Outros impostos: a linha não foi gravada";
 }
 
 }  // namespace
