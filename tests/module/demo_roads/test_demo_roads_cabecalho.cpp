@@ -262,4 +262,64 @@ TEST_F(DemoRoadsTest, HeaderOtherTaxesLineOfAPurchase) {
       << "Outros impostos: a linha não foi gravada";
 }
 
+// The searches tied to the producer: the rural property of an invoice of origin F or E (only
+// those let it be changed) among the supplier's farms, and the livestock purchase order of a
+// cattle purchase among the supplier's open orders.
+TEST_F(DemoRoadsTest, HeaderSearchesOfTheProducer) {
+  const std::string janeiro = " and n.codigo_empresa = 1 and n.situacao = 'F' and n.data_livro between "
+                              "to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy')";
+  const int produtor = int(Scalar("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n, tavro_mat.fornecedor f "
+                                  "where f.codigo_fornecedor = n.codigo_fornecedor and n.origem in ('F', 'E')" + janeiro +
+                                  " and exists (select 1 from tavro_pec.propriedade_rural p where p.id_entidade = "
+                                  "f.id_entidade)").asInt());
+  ASSERT_GT(produtor, 0) << "Propriedade rural: nenhuma nota de produtor de janeiro tem fornecedor com fazenda";
+  const std::string fazenda =
+      Texto("select max(p.id_propriedade_rural) from tavro_pec.propriedade_rural p, tavro_mat.fornecedor f, "
+            "tavro_mat.nota_entrada n where p.id_entidade = f.id_entidade and f.codigo_fornecedor = n.codigo_fornecedor "
+            "and n.sequencial_nota_entrada = " + std::to_string(produtor));
+  const int gado = int(Scalar("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where n.origem = 'M' "
+                              "and n.sequencial_categoria_entrada = 1" + janeiro + " and exists (select 1 from "
+                              "tavro_pec.ordem_compra_gado o, tavro_ven.entidade e where e.id_entidade = "
+                              "o.id_entidade_proprietario and o.situacao <> 'CA' and e.codigo_entidade = "
+                              "n.codigo_fornecedor)").asInt());
+  ASSERT_GT(gado, 0) << "Ordem de compra de gado: nenhuma compra de gado de janeiro tem ordem do fornecedor";
+  const std::string ordem = Texto("select max(o.id_ordem_compra_gado) from tavro_pec.ordem_compra_gado o, tavro_ven.entidade e, "
+                                  "tavro_mat.nota_entrada n where e.id_entidade = o.id_entidade_proprietario and o.situacao "
+                                  "<> 'CA' and e.codigo_entidade = n.codigo_fornecedor and n.sequencial_nota_entrada = " +
+                                  std::to_string(gado));
+  const struct {
+    int nota;
+    Pesquisa pesquisa;
+    const char* coluna;
+    std::string valor;
+  } estradas[] = {
+      {produtor,
+       {"Propriedade rural", &TF_NotasEntradaDetalhe::DBEdit32, &TF_NotasEntradaDetalhe::SpeedButton5, true,
+        "F_PesquisaGlobal5", "Propriedade Rural", fazenda, "PROPRIEDADE_RURAL",
+        Texto("select descricao from tavro_pec.propriedade_rural where id_propriedade_rural = " + fazenda)},
+       "id_propriedade_rural", fazenda},
+      {gado,
+       {"Ordem de compra de gado", &TF_NotasEntradaDetalhe::DBEdit51, &TF_NotasEntradaDetalhe::SpeedButton9, false,
+        "F_PesquisaGlobal5", "Ordem Compra", ordem, nullptr, ""},
+       "id_ordem_compra_gado", ordem},
+  };
+  for (const auto& e : estradas) {
+    SCOPED_TRACE(e.pesquisa.estrada);
+    ASSERT_TRUE(Linha(e.nota, false)) << e.pesquisa.estrada << ": a nota não está na lista";
+    ModalScript::push("F_NotasEntradaDetalhe", [&](TForm& form) {
+      auto& d = static_cast<TF_NotasEntradaDetalhe&>(form);
+      d.PageControl1->SetActivePage(d.TabSheet1);
+      Percorre(d, e.pesquisa);
+      ui::testing::click(*d.B_Grava);
+      return mrOk;
+    });
+    ui::testing::click(*Browse().B_Altera);
+    EXPECT_EQ(Texto(std::string("select ") + e.coluna + " from tavro_mat.nota_entrada where sequencial_nota_entrada = " +
+                    std::to_string(e.nota)),
+              e.valor)
+        << e.pesquisa.estrada << ": não gravou";
+  }
+  for (const auto& b : ui.boxes()) ADD_FAILURE() << "Pesquisas do produtor: caixa " << b.box.text.toStdString();
+}
+
 }  // namespace
