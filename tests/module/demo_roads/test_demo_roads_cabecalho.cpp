@@ -9,6 +9,15 @@ namespace {
 using demoroads::DemoRoadsTest;
 using ui::testing::ModalScript;
 
+// The browse released as the host releases it (its destroy handler frees the header, which
+// would otherwise outlive the browse bound to its datasets).
+struct LiberaBrowse {
+  ~LiberaBrowse() {
+    if (F_NotasEntrada) F_NotasEntrada->Free();
+    F_NotasEntrada = nullptr;
+  }
+};
+
 TField* Cabecalho(const char* coluna) { return F_NotasEntrada->Q_Nota_Entrada->FieldByName(QString::fromUtf8(coluna)); }
 
 // One search of the header: the field, its button, how it is opened, the dialog, the row picked
@@ -53,6 +62,7 @@ void Percorre(TF_NotasEntradaDetalhe& d, const Pesquisa& p) {
 // transport panel, the currency, the cost panel and the model picks another demo row than the
 // invoice's; "&Grava" stores the codes and the browse's refresh keeps them.
 TEST_F(DemoRoadsTest, HeaderSearchesFillTheirNamesAndSave) {
+  const LiberaBrowse libera;
   const int nota = int(Scalar("select min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 1 "
                               "and origem = 'M' and situacao = 'F' and sequencial_categoria_entrada = 1 and data_livro "
                               "between to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy')")
@@ -129,6 +139,7 @@ TEST_F(DemoRoadsTest, HeaderSearchesFillTheirNamesAndSave) {
 // user does, "&Grava", found by its number; "&Exclui" on it, the box answered: the row is gone.
 // "&Exclui" on a title of a demo invoice is refused and the title stays.
 TEST_F(DemoRoadsTest, PayableTitlesNewAndDelete) {
+  const LiberaBrowse libera;
   TF_NotasEntrada& b = Browse();
   EXPECT_FALSE(b.B_Novo->Visible() || b.B_Exclui->Visible()) << "Notas de entrada: novo e exclusão à vista";
 
@@ -209,6 +220,7 @@ TEST_F(DemoRoadsTest, PayableTitlesNewAndDelete) {
 // those of the invoice's items, the base typed, "Grava": the line is stored with the tax the
 // rate gives.
 TEST_F(DemoRoadsTest, HeaderOtherTaxesLineOfAPurchase) {
+  const LiberaBrowse libera;
   const int nota = int(Scalar("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n where n.codigo_empresa = 1 "
                               "and n.origem = 'M' and n.situacao = 'F' and n.sequencial_categoria_entrada = 2 and "
                               "n.data_livro between to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', "
@@ -266,6 +278,7 @@ TEST_F(DemoRoadsTest, HeaderOtherTaxesLineOfAPurchase) {
 // those let it be changed) among the supplier's farms, and the livestock purchase order of a
 // cattle purchase among the supplier's open orders.
 TEST_F(DemoRoadsTest, HeaderSearchesOfTheProducer) {
+  const LiberaBrowse libera;
   const std::string janeiro = " and n.codigo_empresa = 1 and n.situacao = 'F' and n.data_livro between "
                               "to_date('01/01/2026', 'dd/mm/yyyy') and to_date('31/01/2026', 'dd/mm/yyyy')";
   const int produtor = int(Scalar("select min(n.sequencial_nota_entrada) from tavro_mat.nota_entrada n, tavro_mat.fornecedor f "
