@@ -181,6 +181,8 @@ void invoices(Context& c) {
               {"id_tipo_retencao_irrf", o.withholding ? whole(o.withholding) : Value::null()},
               {"origem", txt("M")}});
   }
+  // The purchases of supplies book their other taxes: the category shows them on the header.
+  c.db.execute("update tavro_mat.categoria_nota_entrada set conta_debito = 1 where sequencial_categoria_entrada = 2");
   // The customer return gives back two lines of one sales invoice, with freight and insurance.
   auto ret = c.db.query("select min(id_devolucao_cliente) from tavro_ven.devolucao_cliente");
   if (!ret->next() || ret->value(0).isNull()) return;
@@ -205,6 +207,26 @@ void invoices(Context& c) {
                                                   {"aliquota_icms_nfe", num(12)},
                                                   {"valor_icms_nfe", num(l.total * 0.12)}});
 }
+// The header's producer searches: a farm of the producer of invoice 30003 (origin E, so its
+// property can be changed), and an open cattle order of the supplier of the first cattle
+// purchase of company 1.
+void producerSearches(Context& c) {
+  c.db.execute("insert into tavro_pec.propriedade_rural (id_propriedade_rural, descricao, id_entidade, inscricao_estadual, "
+               "id_cidade) select (select nvl(max(id_propriedade_rural), 0) + 1 from tavro_pec.propriedade_rural), "
+               "'Fazenda Santa Clara', f.id_entidade, '283746519', f.id_cidade from tavro_mat.nota_entrada n, "
+               "tavro_mat.fornecedor f where f.codigo_fornecedor = n.codigo_fornecedor and n.nota_entrada = 30003 and "
+               "n.origem = 'E' and not exists (select 1 from tavro_pec.propriedade_rural p where p.id_entidade = f.id_entidade)");
+  // The order's owner is the entity bearing the supplier's code, as the search ties them.
+  sqlengine::Binds b;
+  b.set("D", Value::date(c.today - 12));
+  c.db.execute("insert into tavro_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_entidade_proprietario, "
+               "data_ordem, situacao) select (select nvl(max(id_ordem_compra_gado), 0) + 1 from tavro_pec.ordem_compra_gado), "
+               "1, min(e.id_entidade), :d, 'AB' from tavro_ven.entidade e where e.codigo_entidade = (select "
+               "n.codigo_fornecedor from tavro_mat.nota_entrada n where n.sequencial_nota_entrada = (select "
+               "min(sequencial_nota_entrada) from tavro_mat.nota_entrada where codigo_empresa = 1 and origem = 'M' and "
+               "situacao = 'F' and sequencial_categoria_entrada = 1)) having count(*) > 0", b);
+}
+
 }  // namespace
 
 void invoiceTabs(Context& c) {
@@ -212,6 +234,7 @@ void invoiceTabs(Context& c) {
   accounts(c);
   staffRights(c);
   invoices(c);
+  producerSearches(c);
 }
 
 }  // namespace suite::database::demo
