@@ -391,8 +391,9 @@ struct Autoridade::Interno {
 Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
   d_->pki = pki;
   // A new authority applies every rule, whatever an earlier one of the process was told.
-  fakesefaz::SetAtrasoEmissao(kAtrasoEmissaoDias);
+  fakesefaz::SetAtrasoEmissao(0);
   fakesefaz::SetBaseEstrita(true);
+  fakesefaz::SetEstadoEstrito(true);
   d_->servidor = std::make_unique<httplib::SSLServer>([pki](SSL_CTX& ctx) {
     // The client must present a certificate of the test CA.
     if (SSL_CTX_use_certificate_file(&ctx, pki.servidorCert.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
@@ -547,9 +548,11 @@ void Autoridade::Conhecer(const std::string& chave, const std::string& protocolo
   std::lock_guard<std::mutex> g(d_->m);
   const std::string mod = chave.size() == 44 ? chave.substr(20, 2) : std::string();
   Livro& l = mod == "57" ? d_->cte.Base() : mod == "58" ? d_->mdfe.Base() : d_->livro;
-  // Authorised an hour before unless told: a document of the past, still in its cancellation time.
+  // Authorised an hour before unless told (an NFC-e, ten minutes): a document of the past, still in
+  // its cancellation time.
+  const int antes = mod == "65" ? 600 : 3600;
   l.Autorizar(chave, protocolo.empty() ? std::to_string(++d_->protocolo) : protocolo,
-              dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(-3 * 3600)
+              dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-antes).toOffsetFromUtc(-3 * 3600)
                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00"
                                : dhRecbto);
 }
@@ -564,6 +567,7 @@ void Autoridade::ConhecerEPEC(const std::string& chave) {
 
 void Autoridade::SetAtrasoEmissao(long long dias) { fakesefaz::SetAtrasoEmissao(dias); }
 void Autoridade::SetBaseEstrita(bool estrita) { fakesefaz::SetBaseEstrita(estrita); }
+void Autoridade::SetEstadoEstrito(bool estrito) { fakesefaz::SetEstadoEstrito(estrito); }
 
 void Autoridade::SetDataEvento(std::string texto) {
   std::lock_guard<std::mutex> g(d_->m);

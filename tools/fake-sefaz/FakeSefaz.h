@@ -56,7 +56,8 @@ public:
   void Roteiro(const std::string& servico, std::deque<std::string> respostas);
   void SetDemora(int ms) { demoraMs_ = ms; }
   // A key the authority authorised before this run (the demo's authorised documents): NF-e, CT-e
-  // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago).
+  // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago,
+  // an NFC-e ten minutes: still in their cancellation time).
   void Conhecer(const std::string& chave, const std::string& protocolo = {}, const std::string& dhRecbto = {});
   // A key whose EPEC the contingency authoriser registered before this run (the demo's NF-e and
   // CT-e waiting in EPEC): its NF-e or CT-e of emission type 4 is authorised when it comes.
@@ -67,6 +68,8 @@ public:
   // Events of a key it never authorised (217), of another issuer (574) or state (250) refused, and
   // the manifests' business rules applied; on by default.
   void SetBaseEstrita(bool estrita);
+  // Requests of a state the authoriser reached does not serve refused (226, 250, 289); on by default.
+  void SetEstadoEstrito(bool estrito);
   // The registration time written in the events a consultation brings (empty: now).
   void SetDataEvento(std::string texto);
 

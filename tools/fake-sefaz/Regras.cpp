@@ -25,7 +25,7 @@ std::string numeroDe(const std::string& chave) { return chave.size() == 44 ? cha
 }  // namespace
 
 namespace {
-std::atomic<qint64> atrasoEmissao{kAtrasoEmissaoDias};
+std::atomic<qint64> atrasoEmissao{0};
 std::atomic<bool> baseEstrita{true};
 }  // namespace
 
@@ -71,8 +71,15 @@ std::string AutorizadorDoEstado(Documento d, const std::string& sigla) {
   return naLista(kProprioCTe, sigla) ? sigla : naLista(kSvspCTe, sigla) ? "SVSP" : "SVRS";
 }
 
+namespace {
+std::atomic<bool> estadoEstrito{true};
+}  // namespace
+
+bool EstadoEstrito() { return estadoEstrito; }
+void SetEstadoEstrito(bool estrito) { estadoEstrito = estrito; }
+
 bool AtendeEstado(Documento d, const std::string& autorizador, const std::string& cUF) {
-  if (autorizador.empty() || autorizador == "AN") return true;
+  if (!EstadoEstrito() || autorizador.empty() || autorizador == "AN") return true;
   const std::string sigla = siglaDoCodigo(cUF);
   if (sigla.empty()) return false;
   if (d == Documento::NFe && autorizador == "SVCAN") return naLista(kSvcAnNFe, sigla);

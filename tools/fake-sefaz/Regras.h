@@ -26,6 +26,10 @@ std::string AutorizadorDoEstado(Documento d, const std::string& sigla);
 // Whether `autorizador` answers for the state of IBGE code `cUF`.
 bool AtendeEstado(Documento d, const std::string& autorizador, const std::string& cUF);
 
+// Whether `AtendeEstado` is held against requests (on by default; `Autoridade::SetEstadoEstrito`).
+bool EstadoEstrito();
+void SetEstadoEstrito(bool estrito);
+
 // The 44 digits of an access key by their parts; false unless it is 44 digits.
 struct PartesChave {
   std::string cUF, aamm, cnpj, mod, serie, numero, tpEmis, codigo, dv;

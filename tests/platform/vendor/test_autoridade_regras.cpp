@@ -57,6 +57,7 @@ struct Cenario {
   vendor::TComponenteMDFe mdfe;
 
   Cenario() {
+    // The documents here are dated now: the manuals' age limit holds.
     sefaz.SetAtrasoEmissao(fakesefaz::kAtrasoEmissaoDias);
     const QString ini = QDir(dir.path()).filePath(QStringLiteral("config.ini"));
     QFile f(ini);
@@ -72,9 +73,6 @@ struct Cenario {
       c->CaminhoCertificado = pki().a1;
       c->SetSenhaCertificado(kSenha);
     }
-  }
-  ~Cenario() {
-    sefaz.SetAtrasoEmissao(0);
   }
 
   // The sale golden under `numero` as an unsigned lot, emitted now (its key made for the date).
@@ -295,8 +293,20 @@ TEST(AutoridadeRegras, EachRequestBreakingARuleGetsItsCode) {
       {"a lot's receipt asked of another authoriser than the one that gave it", "248",
        [](Cenario& c) {
          const QString r = c.nfe.EnviarNF(QStringLiteral("1"), c.nfe.AssinarNota(c.lote("5026")));
-         c.nfe.UF = QStringLiteral("RJ");
-         return valor(c.nfe.ConsultarRecibo(QString::fromStdString(valor(r, "infRec/nRec"))), "cStat");
+         return valor(postar(c, "NFeRetAutorizacao4", "nfeRetAutorizacaoLote",
+                             QStringLiteral("<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                            "<nRec>%1</nRec></consReciNFe>")
+                                 .arg(QString::fromStdString(valor(r, "infRec/nRec"))),
+                             "SVCAN"),
+                      "cStat");
+       }},
+      {"the component asks a receipt of the authoriser that gave it, whatever its mode now", "100",
+       [](Cenario& c) {
+         const QString r = c.nfe.EnviarNF(QStringLiteral("1"), c.nfe.AssinarNota(c.lote("5033")));
+         c.nfe.ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
+         const QString recibo = c.nfe.ConsultarRecibo(QString::fromStdString(valor(r, "infRec/nRec")));
+         EXPECT_EQ(c.sefaz.Chamadas().back().autorizador, "SP");
+         return valor(recibo, "protNFe/infProt/cStat");
        }},
       {"a correction letter of São Paulo at Paraná's authoriser", "250",
        [](Cenario& c) {
