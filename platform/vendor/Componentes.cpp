@@ -356,8 +356,15 @@ QString TComponenteNFe::EnviarLote(const QString& lote, const QString& xmlAssina
   for (size_t i = 0; i < xmls.size(); ++i)
     gravarArquivo(QDir(pasta).filePath(chaves[i] + QStringLiteral("-nfe.xml")), xmls[i]);
   const bool normal = std::all_of(chaves.begin(), chaves.end(), [this](const QString& c) { return modoIgnorado_.count(c) > 0; });
-  const QString resposta = Chamar(normal ? UF.trimmed().toUpper() : Autorizador(), QStringLiteral("NFeAutorizacao4"),
-                                  QStringLiteral("nfeAutorizacaoLote"), envio, true);
+  const QString autorizador = normal ? UF.trimmed().toUpper() : Autorizador();
+  const QString resposta =
+      Chamar(autorizador, QStringLiteral("NFeAutorizacao4"), QStringLiteral("nfeAutorizacaoLote"), envio, true);
+  const QByteArray r = resposta.toUtf8();
+  pugi::xml_document d;
+  if (d.load_buffer(r.constData(), size_t(r.size()))) {
+    const QString nRec = QString::fromUtf8(d.document_element().first_element_by_path("infRec/nRec").text().get());
+    if (!nRec.isEmpty()) autorizadorDoRecibo_[nRec] = autorizador;
+  }
   GuardarProtocolos(resposta);
   return resposta;
 }
@@ -367,8 +374,11 @@ QString TComponenteNFe::ConsultarRecibo(const QString& recibo) {
   const QByteArray xml = QStringLiteral("<consReciNFe xmlns=\"%1\" versao=\"4.00\"><tpAmb>%2</tpAmb><nRec>%3</nRec></consReciNFe>")
                              .arg(QString::fromLatin1(nfe::kNamespace), amb, escapar(recibo.trimmed()))
                              .toUtf8();
-  const QString resposta =
-      Chamar(Autorizador(), QStringLiteral("NFeRetAutorizacao4"), QStringLiteral("nfeRetAutorizacaoLote"), xml);
+  // The lot's receipt is the authoriser's that gave it (a lot of documents in their own mode went
+  // to the state's own service whatever the component's mode).
+  const auto deQuem = autorizadorDoRecibo_.find(recibo.trimmed());
+  const QString resposta = Chamar(deQuem != autorizadorDoRecibo_.end() ? deQuem->second : Autorizador(),
+                                  QStringLiteral("NFeRetAutorizacao4"), QStringLiteral("nfeRetAutorizacaoLote"), xml);
   GuardarProtocolos(resposta);
   return resposta;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <map>
 #include <set>
 
 #include "platform/rtl/DateTime.h"
@@ -152,6 +153,8 @@ private:
   // Keys converted from a text with "ignorarmodo=true": their lot goes to the state's own
   // service whatever ModoOperacao.
   std::set<QString> modoIgnorado_;
+  // The authoriser each lot's receipt came from: its result is asked of that one alone.
+  std::map<QString, QString> autorizadorDoRecibo_;
   QString Autorizador() const;
   // Writes nfeProc for every authorised protocol of the reply whose document waits here.
   void GuardarProtocolos(const QString& resposta);

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <set>
@@ -51,7 +52,11 @@ std::string motivo(const std::string& c) {
       {"128", "Lote de Evento Processado"},
       {"135", "Evento registrado e vinculado a NF-e"},
       {"204", "Rejeicao: Duplicidade de NF-e"},
+      {"226", "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
       {"228", "Rejeicao: Data de Emissao muito atrasada"},
+      {"248", "Rejeicao: UF do Recibo diverge da UF autorizadora"},
+      {"289", "Rejeicao: Codigo da UF informada diverge da UF solicitada"},
+      {"491", "Rejeicao: O tpEvento informado invalido"},
       {"236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
       {"250", "Rejeicao: UF diverge da UF autorizadora"},
       {"420", "Rejeicao: Cancelamento para NF-e ja cancelada"},
@@ -127,6 +132,8 @@ struct Autoridade::Interno {
   Livro livro;  // every NF-e authorised, with its protocol and events
   std::map<std::string, std::string> cancelamentosRoteirados;  // key -> protocol of a scripted 101
   std::map<std::string, std::vector<std::string>> recibos;  // nRec -> keys
+  std::map<std::string, std::string> autorizadorDoRecibo;  // nRec -> the authoriser that gave it
+  std::string autorizador;  // the one the request being answered reached (empty: the bare address)
   std::set<std::string> epecs;  // NF-e keys whose EPEC (110140) was registered
   long long protocolo = 135000000000000;
   std::string dataEvento;
@@ -179,6 +186,8 @@ struct Autoridade::Interno {
     const std::string emitente = d.document_element().child("infNFe").child("emit").child_value("CNPJ");
     if (emitente.substr(0, 8) != cnpjTls.substr(0, 8) || cnpjAss.toStdString().substr(0, 8) != cnpjTls.substr(0, 8))
       return "213";
+    if (!AtendeEstado(Documento::NFe, autorizador, d.document_element().child("infNFe").child("ide").child_value("cUF")))
+      return "226";
     return RegrasDaNFe(d.document_element().child("infNFe"));
   }
 
@@ -205,6 +214,7 @@ struct Autoridade::Interno {
     if (!sinc && roteirado == "103") {
       const std::string nRec = std::to_string(++recibo);
       recibos[nRec] = chaves;
+      autorizadorDoRecibo[nRec] = autorizador;
       codigo = "103";
       return cab + "<cStat>103</cStat><xMotivo>" + motivo("103") + "</xMotivo>" + fimCab + "<infRec><nRec>" + nRec +
              "</nRec><tMed>1</tMed></infRec></retEnviNFe>";
@@ -235,6 +245,12 @@ struct Autoridade::Interno {
       return cab + "<cStat>106</cStat><xMotivo>Lote nao localizado</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
              "</dhRecbto></retConsReciNFe>";
     }
+    // A receipt is asked of the authoriser that gave it.
+    if (autorizadorDoRecibo[nRec] != autorizador) {
+      codigo = "248";
+      return cab + "<cStat>248</cStat><xMotivo>" + motivo("248") + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
+             "</dhRecbto></retConsReciNFe>";
+    }
     const std::string roteirado = proximo("NFeRetAutorizacao4", "100");
     if (roteirado == "105") {
       codigo = "105";
@@ -258,7 +274,10 @@ struct Autoridade::Interno {
                          : r                            ? (r->cancelado ? "101" : "100")
                          : livro.MesmoNumero(chave)     ? "613"
                                                         : "217";
-    codigo = proximo("NFeConsultaProtocolo4", padrao);
+    // A key of a state this authoriser does not serve, whatever the script.
+    codigo = AtendeEstado(Documento::NFe, autorizador, chave.substr(0, std::min<std::size_t>(2, chave.size())))
+                 ? proximo("NFeConsultaProtocolo4", padrao)
+                 : "226";
     // A scripted answer of a key it does not hold has nothing to tell of it.
     if ((codigo == "100" || codigo == "101") && !r) r = &livro.Autorizar(chave, std::to_string(++protocolo));
     std::string corpo = std::string("<retConsSitNFe xmlns=\"") + kNfe +
@@ -313,8 +332,13 @@ struct Autoridade::Interno {
       const Livro::PedidoEvento pedido{inf.child_value("chNFe"), inf.child("CNPJ") ? inf.child_value("CNPJ") : inf.child_value("CPF"),
                                        inf.child_value("cOrgao"), tp, inf.child_value("nSeqEvento"),
                                        inf.child_value("dhEvento"), inf.attribute("Id").value()};
-      // The manuals' rules first; a script decides only what they let through.
-      codigo = livro.Conferir(pedido, CodigosEvento{});
+      // The manuals' rules first; a script decides only what they let through. The EPEC goes to
+      // the national environment alone, which takes no other event of the issuer's; the others
+      // go to the authoriser of their state (`cOrgao`).
+      const bool nacional = autorizador == "AN";
+      if (!autorizador.empty() && (tp == "110140") != nacional) codigo = "491";
+      else if (!AtendeEstado(Documento::NFe, autorizador, pedido.cOrgao)) codigo = "250";
+      else codigo = livro.Conferir(pedido, CodigosEvento{});
       if (codigo.empty()) codigo = proximo("NFeRecepcaoEvento4", "135");
       const std::string xEvento = tp == "110140" ? "EPEC registrado"
                                   : tp == "110110" ? "Carta de Correção registrada"
@@ -345,6 +369,7 @@ struct Autoridade::Interno {
       codigo = "297";
     }
     if (codigo.empty() && std::string(inf.child_value("CNPJ")).substr(0, 8) != cnpjTls.substr(0, 8)) codigo = "213";
+    if (codigo.empty() && !AtendeEstado(Documento::NFe, autorizador, inf.child_value("cUF"))) codigo = "226";
     if (codigo.empty()) codigo = proximo("NFeInutilizacao4", "102");
     return std::string("<retInutNFe xmlns=\"") + kNfe + "\" versao=\"4.00\"><infInut><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic>"
            "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>" + inf.child_value("cUF") +
@@ -355,8 +380,8 @@ struct Autoridade::Interno {
            "</infInut></retInutNFe>";
   }
 
-  std::string status(std::string& codigo) {
-    codigo = proximo("NFeStatusServico4", "107");
+  std::string status(const pugi::xml_node& cons, std::string& codigo) {
+    codigo = AtendeEstado(Documento::NFe, autorizador, cons.child_value("cUF")) ? proximo("NFeStatusServico4", "107") : "289";
     return std::string("<retConsStatServ xmlns=\"") + kNfe + "\" versao=\"4.00\"><tpAmb>2</tpAmb><verAplic>FAKE-4.00</verAplic>"
            "<cStat>" + codigo + "</cStat><xMotivo>" + motivo(codigo) + "</xMotivo><cUF>35</cUF><dhRecbto>" + agora() +
            "</dhRecbto><tMed>1</tMed></retConsStatServ>";
@@ -365,6 +390,10 @@ struct Autoridade::Interno {
 
 Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
   d_->pki = pki;
+  // A new authority applies every rule, whatever an earlier one of the process was told.
+  fakesefaz::SetAtrasoEmissao(0);
+  fakesefaz::SetBaseEstrita(true);
+  fakesefaz::SetEstadoEstrito(true);
   d_->servidor = std::make_unique<httplib::SSLServer>([pki](SSL_CTX& ctx) {
     // The client must present a certificate of the test CA.
     if (SSL_CTX_use_certificate_file(&ctx, pki.servidorCert.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1 ||
@@ -454,6 +483,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       } else {
         std::lock_guard<std::mutex> g(d->m);
         auto proximo = [d](const std::string& sv, const std::string& padrao) { return d->proximo(sv, padrao); };
+        d->cte.SetAutorizador(ch.autorizador);
         corpo = ehMDFe ? d->mdfe.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema)
                        : d->cte.Responder(servico, dados, cnpjTls, proximo, codigo, ch.corpo, ch.esquema);
       }
@@ -469,6 +499,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
     ch.esquemas = xsd;
     {
       std::lock_guard<std::mutex> g(d->m);
+      d->autorizador = ch.autorizador;
       if (!ch.esquema.empty() && nome != "enviNFe") {
         codigo = "215";
         const std::string ret = "ret" + std::string(1, char(std::toupper(nome[0]))) + nome.substr(1);
@@ -481,7 +512,7 @@ Autoridade::Autoridade(const Pki& pki) : d_(std::make_unique<Interno>()) {
       else if (servico == "NFeConsultaProtocolo4" && nome == "consSitNFe") corpo = d->consulta(msg, codigo);
       else if (servico == "NFeRecepcaoEvento4" && nome == "envEvento") corpo = d->evento(ch.corpo, msg, cnpjTls, codigo);
       else if (servico == "NFeInutilizacao4" && nome == "inutNFe") corpo = d->inutilizacao(ch.corpo, msg, cnpjTls, codigo);
-      else if (servico == "NFeStatusServico4" && nome == "consStatServ") corpo = d->status(codigo);
+      else if (servico == "NFeStatusServico4" && nome == "consStatServ") corpo = d->status(msg, codigo);
     }
     if (corpo.empty()) {
       codigo = "215";
@@ -503,8 +534,9 @@ Autoridade::~Autoridade() {
 
 int Autoridade::Porta() const { return d_->porta; }
 
-std::string Autoridade::Url(const std::string& servico) const {
-  return "https://127.0.0.1:" + std::to_string(d_->porta) + "/ws/" + servico;
+std::string Autoridade::Url(const std::string& servico, const std::string& autorizador) const {
+  return "https://127.0.0.1:" + std::to_string(d_->porta) + "/ws/" + servico +
+         (autorizador.empty() ? std::string() : "?autorizador=" + autorizador);
 }
 
 void Autoridade::Roteiro(const std::string& servico, std::deque<std::string> respostas) {
@@ -516,9 +548,11 @@ void Autoridade::Conhecer(const std::string& chave, const std::string& protocolo
   std::lock_guard<std::mutex> g(d_->m);
   const std::string mod = chave.size() == 44 ? chave.substr(20, 2) : std::string();
   Livro& l = mod == "57" ? d_->cte.Base() : mod == "58" ? d_->mdfe.Base() : d_->livro;
-  // Authorised an hour before unless told: a document of the past, still in its cancellation time.
+  // Authorised an hour before unless told (an NFC-e, ten minutes): a document of the past, still in
+  // its cancellation time.
+  const int antes = mod == "65" ? 600 : 3600;
   l.Autorizar(chave, protocolo.empty() ? std::to_string(++d_->protocolo) : protocolo,
-              dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-3600).toOffsetFromUtc(-3 * 3600)
+              dhRecbto.empty() ? QDateTime::currentDateTimeUtc().addSecs(-antes).toOffsetFromUtc(-3 * 3600)
                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "-03:00"
                                : dhRecbto);
 }
@@ -533,6 +567,7 @@ void Autoridade::ConhecerEPEC(const std::string& chave) {
 
 void Autoridade::SetAtrasoEmissao(long long dias) { fakesefaz::SetAtrasoEmissao(dias); }
 void Autoridade::SetBaseEstrita(bool estrita) { fakesefaz::SetBaseEstrita(estrita); }
+void Autoridade::SetEstadoEstrito(bool estrito) { fakesefaz::SetEstadoEstrito(estrito); }
 
 void Autoridade::SetDataEvento(std::string texto) {
   std::lock_guard<std::mutex> g(d_->m);
@@ -551,23 +586,28 @@ QString Autoridade::Configuracao(const QString& dirEnvio, const QString& dirDest
                   .arg(demoraMs_ / 2);
   if (!cadeiaEmail.isEmpty()) s += QStringLiteral("CadeiaCertificadosEmail=%1\n").arg(cadeiaEmail);
   s += QStringLiteral("\n[Servidores]\n");
+  // Every state's services at the address of the authoriser that serves it, so that a request
+  // reaching another state's is refused as there.
+  auto linha = [this](const QString& quem, const std::string& servico, const std::string& autorizador) {
+    return QStringLiteral("%1.2.%2=%3\n").arg(quem, QString::fromStdString(servico), QString::fromStdString(Url(servico, autorizador)));
+  };
   for (const auto& [servico, metodo] : MetodosCTe()) {
-    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
-    for (const char* svc : {"SVCRS", "SVCSP"})
-      s += QStringLiteral("%1.2.%2=%3?autorizador=%1\n")
-               .arg(QLatin1String(svc), QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+    for (const std::string& uf : Siglas())
+      s += linha(QString::fromStdString(uf), servico, AutorizadorDoEstado(Documento::CTe, uf));
+    for (const char* svc : {"SVCRS", "SVCSP"}) s += linha(QLatin1String(svc), servico, svc);
   }
   s += QStringLiteral("*.2.CTeQRCode=https://127.0.0.1:%1/cte/qrcode\n").arg(d_->porta);
-  for (const auto& [servico, metodo] : MetodosMDFe())
-    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+  // The MDF-e has one authoriser for every state.
+  for (const auto& [servico, metodo] : MetodosMDFe()) s += linha(QStringLiteral("SVRS"), servico, "SVRS");
   s += QStringLiteral("*.2.MDFeQRCode=https://127.0.0.1:%1/mdfe/qrcode\n").arg(d_->porta);
   for (const auto& [servico, metodo] : metodos()) {
-    s += QStringLiteral("*.2.%1=%2\n").arg(QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+    for (const std::string& uf : Siglas())
+      s += linha(QString::fromStdString(uf), servico, AutorizadorDoEstado(Documento::NFe, uf));
     // The contingency services answer here too, telling which one was reached.
-    for (const char* svc : {"SVCAN", "SVCRS"})
-      s += QStringLiteral("%1.2.%2=%3?autorizador=%1\n")
-               .arg(QLatin1String(svc), QString::fromStdString(servico), QString::fromStdString(Url(servico)));
+    for (const char* svc : {"SVCAN", "SVCRS"}) s += linha(QLatin1String(svc), servico, svc);
   }
+  // The national environment's event service takes the NF-e's EPEC.
+  s += linha(QStringLiteral("AN"), "NFeRecepcaoEvento4", "AN");
   return s;
 }
 

@@ -37,7 +37,7 @@ struct Chamada {
   std::string corpo;     // the message received (inside nfeDadosMsg)
   std::string esquema;   // the schema validator's message, empty when the message was valid
   std::string esquemas;  // the schema files it was checked against, space-separated, in order; empty when none
-  std::string autorizador;  // "SVCAN" or "SVCRS" when reached as a contingency service, else empty
+  std::string autorizador;  // the authoriser the address stands for ("SP", "SVRS", "SVCAN", "AN", ...); empty at a bare `Url`
 };
 
 class Autoridade {
@@ -45,7 +45,9 @@ public:
   explicit Autoridade(const Pki& pki);
   ~Autoridade();
   int Porta() const;
-  std::string Url(const std::string& servico) const;
+  // The address of a service as `autorizador` (a state's own, "SVRS", "SVCAN", "AN", ...): it serves
+  // only the states that authoriser serves. Without one, a bare address of every state.
+  std::string Url(const std::string& servico, const std::string& autorizador = {}) const;
 
   // The next answers of a service, one per call: a status code, "TEMPO" (answers after
   // `demoraMs`) or "MALFORMADA". Without a script: 103/104 with 100 for the lot, 100 for the
@@ -54,16 +56,20 @@ public:
   void Roteiro(const std::string& servico, std::deque<std::string> respostas);
   void SetDemora(int ms) { demoraMs_ = ms; }
   // A key the authority authorised before this run (the demo's authorised documents): NF-e, CT-e
-  // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago).
+  // or MDF-e by its model, with its protocol (empty: a new one) and receipt time (empty: an hour ago,
+  // an NFC-e ten minutes: still in their cancellation time).
   void Conhecer(const std::string& chave, const std::string& protocolo = {}, const std::string& dhRecbto = {});
   // A key whose EPEC the contingency authoriser registered before this run (the demo's NF-e and
   // CT-e waiting in EPEC): its NF-e or CT-e of emission type 4 is authorised when it comes.
   void ConhecerEPEC(const std::string& chave);
-  // Documents emitted more than `dias` before are refused (228); 0, the default, sets no limit.
+  // Documents emitted more than `dias` before are refused (228): the manuals' 30 days unless set;
+  // 0 sets no limit (a test of a document whose date is fixed). Every new authority starts at 30.
   void SetAtrasoEmissao(long long dias);
   // Events of a key it never authorised (217), of another issuer (574) or state (250) refused, and
   // the manifests' business rules applied; on by default.
   void SetBaseEstrita(bool estrita);
+  // Requests of a state the authoriser reached does not serve refused (226, 250, 289); on by default.
+  void SetEstadoEstrito(bool estrito);
   // The registration time written in the events a consultation brings (empty: now).
   void SetDataEvento(std::string texto);
 

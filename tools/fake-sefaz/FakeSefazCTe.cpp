@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QDateTime>
 
@@ -27,7 +29,9 @@ std::string motivo(const std::string& c) {
       {"136", "Evento registrado, mas nao vinculado a CT-e"},
       {"204", "Rejeicao: Duplicidade de CT-e"},
       {"212", "Rejeicao: Data de emissao CT-e posterior a data de recebimento"},
+      {"226", "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"},
       {"228", "Rejeicao: Data de Emissao muito atrasada"},
+      {"491", "Rejeicao: O tpEvento informado invalido"},
       {"236", "Rejeicao: Chave de Acesso com digito verificador invalido"},
       {"250", "Rejeicao: UF diverge da UF autorizadora"},
       {"502", "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes"},
@@ -95,6 +99,7 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     if (cnpjBase(inf.child("emit").child_value("CNPJ")) != cnpjBase(cnpjTls) || cnpjBase(cnpjAss.toStdString()) != cnpjBase(cnpjTls))
       return ret("213");
     const pugi::xml_node ide = inf.child("ide");
+    if (!AtendeEstado(Documento::CTe, autorizador_, ide.child_value("cUF"))) return ret("226");
     const std::string regra = RegrasDoDocumento(
         chave, {ide.child_value("cUF"), ide.child_value("dhEmi"), inf.child("emit").child_value("CNPJ"), ide.child_value("mod"),
                 ide.child_value("serie"), ide.child_value("nCT"), ide.child_value("tpEmis"), ide.child_value("cCT"),
@@ -130,7 +135,9 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
   if (servico == "CTeConsultaV4" && nome == "consSitCTe") {
     const std::string chave = msg.child_value("chCTe");
     const Registro* r = livro_.Achar(chave);
-    codigo = proximo(servico, !ConferirDigito(chave).empty() ? "236"
+    // A key of a state this authoriser does not serve, whatever the script.
+    codigo = !AtendeEstado(Documento::CTe, autorizador_, chave.substr(0, std::min<std::size_t>(2, chave.size()))) ? "226"
+           : proximo(servico, !ConferirDigito(chave).empty() ? "236"
                               : r                            ? (r->cancelado ? "101" : "100")
                               : livro_.MesmoNumero(chave)    ? "613"
                                                              : "217");
@@ -175,6 +182,10 @@ std::string ServicoCTe::Responder(const std::string& servico, const pugi::xml_no
     regras.foraDePrazo = "220";
     regras.prazoCancelamento = 7 * 24 * 3600;
     regras.digitosSequencia = 3;
+    // The EPEC goes to the contingency service alone; every event to the authoriser of its state.
+    const bool contingencia = autorizador_ == "SVCRS" || autorizador_ == "SVCSP";
+    if (codigo.empty() && epec && !autorizador_.empty() && !contingencia) codigo = "491";
+    if (codigo.empty() && !AtendeEstado(Documento::CTe, autorizador_, pedido.cOrgao)) codigo = "250";
     if (codigo.empty()) codigo = livro_.Conferir(pedido, regras);
     // An EPEC is registered once; it links to no CT-e the base holds, and of an authorised key
     // there is no prior event to give.

@@ -31,12 +31,15 @@ public:
                         const Proximo& proximo, std::string& codigo, std::string& recebido, std::string& falhaLeiaute);
   // What it authorised, cancelled and registered, per key.
   Livro& Base() { return livro_; }
+  // The authoriser the next request reached (empty: the bare address, every state).
+  void SetAutorizador(std::string a) { autorizador_ = std::move(a); }
   // A key whose EPEC was registered before the run.
   void RegistrarEPEC(const std::string& chave) { epecs_.insert(chave); }
 
 private:
   Livro livro_;
   std::set<std::string> epecs_;  // keys whose EPEC was registered
+  std::string autorizador_;
   long long protocolo_ = 143000000000000;
 };
 

@@ -29,6 +29,67 @@ std::atomic<qint64> atrasoEmissao{0};
 std::atomic<bool> baseEstrita{true};
 }  // namespace
 
+const std::vector<std::string>& Siglas() {
+  static const std::vector<std::string> s = {"RO", "AC", "AM", "RR", "PA", "AP", "TO", "MA", "PI", "CE", "RN", "PB", "PE", "AL",
+                                             "SE", "BA", "MG", "ES", "RJ", "SP", "PR", "SC", "RS", "MS", "MT", "GO", "DF"};
+  return s;
+}
+
+std::string CodigoDaSigla(const std::string& sigla) {
+  static const std::map<std::string, std::string> m = {
+      {"RO", "11"}, {"AC", "12"}, {"AM", "13"}, {"RR", "14"}, {"PA", "15"}, {"AP", "16"}, {"TO", "17"}, {"MA", "21"}, {"PI", "22"},
+      {"CE", "23"}, {"RN", "24"}, {"PB", "25"}, {"PE", "26"}, {"AL", "27"}, {"SE", "28"}, {"BA", "29"}, {"MG", "31"}, {"ES", "32"},
+      {"RJ", "33"}, {"SP", "35"}, {"PR", "41"}, {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}};
+  const auto it = m.find(sigla);
+  return it == m.end() ? std::string() : it->second;
+}
+
+namespace {
+
+bool naLista(const std::string& lista, const std::string& sigla) {
+  return sigla.size() == 2 && lista.find(sigla) != std::string::npos;
+}
+
+std::string siglaDoCodigo(const std::string& cUF) {
+  for (const std::string& s : Siglas())
+    if (CodigoDaSigla(s) == cUF) return s;
+  return {};
+}
+
+// The states with an authoriser of their own; the virtual ones serve the rest.
+const char* const kProprioNFe = "AM BA CE GO MG MS MT PE PR RS SP";
+const char* const kSvanNFe = "MA";
+const char* const kSvcAnNFe = "AC AL AP CE DF ES MG PA PB PI RJ RN RO RR RS SC SE SP TO";
+const char* const kSvcRsNFe = "AM BA GO MA MS MT PE PR";
+const char* const kProprioCTe = "MG MS MT PR RS SP";
+const char* const kSvspCTe = "AP PE RR";
+
+}  // namespace
+
+std::string AutorizadorDoEstado(Documento d, const std::string& sigla) {
+  if (d == Documento::NFe) return naLista(kProprioNFe, sigla) ? sigla : naLista(kSvanNFe, sigla) ? "SVAN" : "SVRS";
+  return naLista(kProprioCTe, sigla) ? sigla : naLista(kSvspCTe, sigla) ? "SVSP" : "SVRS";
+}
+
+namespace {
+std::atomic<bool> estadoEstrito{true};
+}  // namespace
+
+bool EstadoEstrito() { return estadoEstrito; }
+void SetEstadoEstrito(bool estrito) { estadoEstrito = estrito; }
+
+bool AtendeEstado(Documento d, const std::string& autorizador, const std::string& cUF) {
+  if (!EstadoEstrito() || autorizador.empty() || autorizador == "AN") return true;
+  const std::string sigla = siglaDoCodigo(cUF);
+  if (sigla.empty()) return false;
+  if (d == Documento::NFe && autorizador == "SVCAN") return naLista(kSvcAnNFe, sigla);
+  if (d == Documento::NFe && autorizador == "SVCRS") return naLista(kSvcRsNFe, sigla);
+  // The CT-e's contingency services take every state here: which one serves which is the
+  // component's own table, not one the fake could hold against it.
+  if (d == Documento::CTe && (autorizador == "SVCRS" || autorizador == "SVCSP")) return true;
+  return AutorizadorDoEstado(d, sigla) == autorizador;
+}
+
 bool BaseEstrita() { return baseEstrita; }
 void SetBaseEstrita(bool estrita) { baseEstrita = estrita; }
 
@@ -149,7 +210,9 @@ std::string Livro::Conferir(const PedidoEvento& e, const CodigosEvento& c) {
   const QDateTime autorizada = Instante(r->dhRecbto);
   if (e.tpEvento == "110111") {
     if (r->cancelado) return c.jaCancelado;
-    if (autorizada.isValid() && autorizada.secsTo(QDateTime::currentDateTimeUtc()) > c.prazoCancelamento) return c.foraDePrazo;
+    // The NFC-e (model 65) has its own, shorter time.
+    const qint64 prazo = e.chave.size() == 44 && e.chave.substr(20, 2) == "65" ? kPrazoCancelamentoNFCe : c.prazoCancelamento;
+    if (autorizada.isValid() && autorizada.secsTo(QDateTime::currentDateTimeUtc()) > prazo) return c.foraDePrazo;
   }
   if (r->eventos.count({e.tpEvento, std::atoi(e.nSeq.c_str())})) return c.duplicado;
   return {};

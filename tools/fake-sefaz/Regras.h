@@ -8,8 +8,27 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace fakesefaz {
+
+// Who answers for a state. Each address of the fake names the authoriser it stands for
+// (`?autorizador=`): a state's own service, SVRS or SVAN for the states they serve, SVCAN and SVCRS
+// (NF-e) or SVCRS and SVCSP (CT-e) in contingency, AN (the national environment: the NF-e's EPEC).
+// An address that names none is a test's bare door and serves every state.
+enum class Documento { NFe, CTe };
+// The states by their acronyms, in the IBGE codes' order.
+const std::vector<std::string>& Siglas();
+// The IBGE code of an acronym ("SP" -> "35"), empty when unknown.
+std::string CodigoDaSigla(const std::string& sigla);
+// The authoriser of a state's normal service ("SC" -> "SVRS", "SP" -> "SP").
+std::string AutorizadorDoEstado(Documento d, const std::string& sigla);
+// Whether `autorizador` answers for the state of IBGE code `cUF`.
+bool AtendeEstado(Documento d, const std::string& autorizador, const std::string& cUF);
+
+// Whether `AtendeEstado` is held against requests (on by default; `Autoridade::SetEstadoEstrito`).
+bool EstadoEstrito();
+void SetEstadoEstrito(bool estrito);
 
 // The 44 digits of an access key by their parts; false unless it is 44 digits.
 struct PartesChave {
@@ -29,8 +48,8 @@ struct CamposDocumento {
 // (state, year and month of its emission, issuer, model, series, number, emission type, code).
 std::string ConferirChave(const std::string& chave, const CamposDocumento& c);
 
-// The manuals' limit of a document's age, and the one the fake applies (0: none, the default
-// while the project's example documents keep their fixed dates; `Autoridade::SetAtrasoEmissao`).
+// The manuals' limit of a document's age, and the one the fake applies (by default the manuals';
+// 0: none, for a test of a document whose date is fixed; `Autoridade::SetAtrasoEmissao`).
 inline constexpr qint64 kAtrasoEmissaoDias = 30;
 qint64 AtrasoEmissao();
 void SetAtrasoEmissao(qint64 dias);
@@ -72,6 +91,9 @@ struct Registro {
   const EventoRegistrado* Cancelamento() const;
 };
 
+// An NFC-e is cancelled within 30 minutes of its authorisation (the same code as the NF-e's 24 hours).
+inline constexpr qint64 kPrazoCancelamentoNFCe = 30 * 60;
+
 // The codes of one kind's event rules (the manuals give each kind its own).
 struct CodigosEvento {
   std::string inexistente = "217";  // key not in the base
@@ -82,7 +104,7 @@ struct CodigosEvento {
   std::string duplicado = "573";    // a type and sequence already registered
   std::string futuro = "578";       // dated ahead of the authority's clock
   std::string id = "572";           // Id other than "ID" + type + key + sequence
-  qint64 prazoCancelamento = 24 * 3600;
+  qint64 prazoCancelamento = 24 * 3600;  // the NFC-e's is kPrazoCancelamentoNFCe whatever the kind's
   int digitosSequencia = 2;         // of nSeqEvento in the Id
 };
 

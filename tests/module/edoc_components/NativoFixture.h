@@ -4,6 +4,7 @@
 // the entry that opens the manager as e&Doc does.
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -62,6 +63,9 @@ protected:
          "edoc_motivos_contingencia = 'Falha na internet; ;SEFAZ fora do ar' where codigo_empresa = 2",
          b);
     Exec("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
+    // That puts the components company in São Paulo while the demo's documents keep the state of
+    // its city (Mato Grosso do Sul): the states each authoriser serves are not held against them.
+    sefaz->SetEstadoEstrito(false);
     Exec("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
     Nota(9001, "A", 4711);
     Sync();
@@ -89,7 +93,10 @@ protected:
   // nfeConfig.ini and cteConfig.ini for the fake authority in environment `ambiente`, with extra lines.
   void Configuracao(int ambiente, const QString& extra = {}) {
     QString s = sefaz->Configuracao(QDir(pasta.path()).filePath("envio"), QDir(pasta.path()).filePath("xml"), cadeiaEmail);
-    if (ambiente == 1) s.replace("Ambiente=2", "Ambiente=1").replace("*.2.", "*.1.");
+    // Production: every authoriser's line of the homologation one.
+    if (ambiente == 1)
+      s.replace("Ambiente=2", "Ambiente=1")
+          .replace(QRegularExpression(QStringLiteral("^([A-Z*]+)\\.2\\."), QRegularExpression::MultilineOption), QStringLiteral("\\1.1."));
     // The CT-e and MDF-e components read their own files, pointed at the same server.
     for (const char* nome : {"nfeConfig.ini", "cteConfig.ini", "mdfeConfig.ini"}) {
       QFile ini(QDir(pasta.path()).filePath(nome));

@@ -118,7 +118,7 @@ TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
   EXPECT_EQ(consultas[0].resposta, "217") << "the authority held only its EPEC";
   const auto envios = De("CTeRecepcaoSincV4");
   ASSERT_EQ(envios.size(), 1u);
-  EXPECT_TRUE(envios[0].autorizador.empty()) << envios[0].autorizador;
+  EXPECT_EQ(envios[0].autorizador, "SP");
   EXPECT_EQ(ChaveDe(envios[0]), chave);
   EXPECT_EQ(Elemento(envios[0], "tpEmis"), "4");
   EXPECT_EQ(Elemento(envios[0], "xJust"), "SEFAZ fora do ar");

@@ -309,7 +309,7 @@ TEST_F(EsquemaNativoTest, EpecRegistersEachDocumentOnItsOwnAndTheResendGoesToThe
     const auto depois = sefaz->Chamadas();
     while (r < depois.size() && depois[r].servico != "NFeAutorizacao4") ++r;
     ASSERT_LT(r, depois.size()) << Log(f);
-    EXPECT_EQ(depois[r].autorizador, "") << "the state's own service, not SVC-AN";
+    EXPECT_EQ(depois[r].autorizador, "SP") << "the state's own service, not SVC-AN";
   });
 }
 

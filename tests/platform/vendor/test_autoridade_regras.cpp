@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <sstream>
 
 #include "Exemplos.h"
 #include "FakeSefaz.h"
@@ -56,6 +57,7 @@ struct Cenario {
   vendor::TComponenteMDFe mdfe;
 
   Cenario() {
+    // The documents here are dated now: the manuals' age limit holds.
     sefaz.SetAtrasoEmissao(fakesefaz::kAtrasoEmissaoDias);
     const QString ini = QDir(dir.path()).filePath(QStringLiteral("config.ini"));
     QFile f(ini);
@@ -71,9 +73,6 @@ struct Cenario {
       c->CaminhoCertificado = pki().a1;
       c->SetSenhaCertificado(kSenha);
     }
-  }
-  ~Cenario() {
-    sefaz.SetAtrasoEmissao(0);
   }
 
   // The sale golden under `numero` as an unsigned lot, emitted now (its key made for the date).
@@ -135,6 +134,33 @@ std::string direto(Cenario& c, const QString& xml) {
   return prot.empty() ? valor(r, "retEnviNFe/cStat") : prot;
 }
 
+// A message posted straight to the fake's service at the address of `autorizador`, past the
+// component's choice of address; the answer (inside nfeResultMsg).
+QString postar(Cenario& c, const std::string& servico, const std::string& metodo, QString xml, const std::string& autorizador) {
+  vendor::Senha senha(kSenha);
+  const auto cert = vendor::CertificadoA1::Carregar(pki().a1, senha);
+  net::HttpClient http;
+  http.setCaFile(pki().ca.toStdString());
+  http.setClientCertificate(cert->Certificado(), cert->Chave());
+  const std::string wsdl = "http://www.portalfiscal.inf.br/nfe/wsdl/" + servico;
+  xml.remove(QRegularExpression(QStringLiteral("^<\\?xml[^>]*\\?>")));
+  const std::string r = net::postSoap12(http, c.sefaz.Url(servico, autorizador), wsdl + "/" + metodo,
+                                        "<nfeDadosMsg xmlns=\"" + wsdl + "\">" + xml.toStdString() + "</nfeDadosMsg>");
+  pugi::xml_document d;
+  d.load_buffer(r.data(), r.size());
+  std::ostringstream o;
+  d.document_element().first_child().print(o, "", pugi::format_raw);
+  return QString::fromStdString(o.str());
+}
+
+// A key of the same issuer and number as an NFC-e (model 65), authorised `segundos` ago.
+QString nfceAutorizada(Cenario& c, const char* numero, qint64 segundos) {
+  const QString k = Cenario::chaveDe(c.lote(numero));
+  const QString nfce = comDigito(k.left(20) + QStringLiteral("65") + k.mid(22, 21));
+  c.sefaz.Conhecer(nfce.toStdString(), {}, (brasilia(-segundos) + QStringLiteral("-03:00")).toStdString());
+  return nfce;
+}
+
 // The lot's document in EPEC: emission type 4 in tpEmis and in the key, the contingency stated.
 QString emEpec(QString xml) {
   const QString k = Cenario::chaveDe(xml);
@@ -142,6 +168,13 @@ QString emEpec(QString xml) {
   xml.replace(k, nova);
   xml.replace(QRegularExpression(QStringLiteral("<cDV>\\d</cDV>")), QStringLiteral("<cDV>") + nova.right(1) + QStringLiteral("</cDV>"));
   return xml.replace(QStringLiteral("<tpEmis>1</tpEmis>"), QStringLiteral("<tpEmis>4</tpEmis>"));
+}
+
+// The signed EPEC of a sale emitted now, in EPEC.
+QString epecAssinado(Cenario& c, const char* numero) {
+  c.nfe.ModoOperacao = vendor::TModoOperacaoNFe::moEPEC;
+  const QString lote = emEpec(c.lote(numero));
+  return c.nfe.AssinarEPEC(c.nfe.MontarEPEC(QStringLiteral("1"), c.nfe.AssinarNota(lote), brasilia(-60), QStringLiteral("-03:00")));
 }
 
 std::string sincrono(Cenario& c, const QString& xml) {
@@ -236,6 +269,89 @@ TEST(AutoridadeRegras, EachRequestBreakingARuleGetsItsCode) {
       {"an event to another state's authority", "250",
        [](Cenario& c) { return c.carta(c.autorizada("5019"), 1, QStringLiteral("41")); }},
       {"an NF-e of emission type 4 without its EPEC", "468", [](Cenario& c) { return direto(c, emEpec(c.lote("5020"))); }},
+      {"an NF-e of São Paulo sent to the authoriser of Santa Catarina (SVRS)", "226",
+       [](Cenario& c) {
+         c.nfe.UF = QStringLiteral("SC");
+         return sincrono(c, c.lote("5022"));
+       }},
+      {"an NF-e of São Paulo sent to SVC-RS, which does not serve it", "226",
+       [](Cenario& c) {
+         c.nfe.ModoOperacao = vendor::TModoOperacaoNFe::moSVCRS;
+         return sincrono(c, c.lote("5023"));
+       }},
+      {"an NF-e of São Paulo sent to SVC-AN, which serves it", "100",
+       [](Cenario& c) {
+         c.nfe.ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
+         return sincrono(c, c.lote("5024"));
+       }},
+      {"consultation of a key of São Paulo at Minas Gerais' authoriser", "226",
+       [](Cenario& c) {
+         const QString k = c.autorizada("5025");
+         c.nfe.UF = QStringLiteral("MG");
+         return valor(c.nfe.ConsultarNF(k), "cStat");
+       }},
+      {"a lot's receipt asked of another authoriser than the one that gave it", "248",
+       [](Cenario& c) {
+         const QString r = c.nfe.EnviarNF(QStringLiteral("1"), c.nfe.AssinarNota(c.lote("5026")));
+         return valor(postar(c, "NFeRetAutorizacao4", "nfeRetAutorizacaoLote",
+                             QStringLiteral("<consReciNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                            "<nRec>%1</nRec></consReciNFe>")
+                                 .arg(QString::fromStdString(valor(r, "infRec/nRec"))),
+                             "SVCAN"),
+                      "cStat");
+       }},
+      {"the component asks a receipt of the authoriser that gave it, whatever its mode now", "100",
+       [](Cenario& c) {
+         const QString r = c.nfe.EnviarNF(QStringLiteral("1"), c.nfe.AssinarNota(c.lote("5033")));
+         c.nfe.ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
+         const QString recibo = c.nfe.ConsultarRecibo(QString::fromStdString(valor(r, "infRec/nRec")));
+         EXPECT_EQ(c.sefaz.Chamadas().back().autorizador, "SP");
+         return valor(recibo, "protNFe/infProt/cStat");
+       }},
+      {"a correction letter of São Paulo at Paraná's authoriser", "250",
+       [](Cenario& c) {
+         const QString k = c.autorizada("5027");
+         c.nfe.UF = QStringLiteral("PR");
+         return c.carta(k, 1);
+       }},
+      {"the service status of São Paulo asked of SVRS", "289",
+       [](Cenario& c) {
+         return valor(postar(c, "NFeStatusServico4", "nfeStatusServicoNF",
+                             QStringLiteral("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><tpAmb>2</tpAmb>"
+                                            "<cUF>35</cUF><xServ>STATUS</xServ></consStatServ>"),
+                             "SVRS"),
+                      "cStat");
+       }},
+      {"an EPEC sent to the state's authoriser instead of the national environment", "491",
+       [](Cenario& c) {
+         return valor(postar(c, "NFeRecepcaoEvento4", "nfeRecepcaoEvento", epecAssinado(c, "5028"), "SP"), "retEvento/infEvento/cStat");
+       }},
+      {"an EPEC sent by the component reaches the national environment", "135",
+       [](Cenario& c) {
+         const QString r = c.nfe.EnviarEPEC(QStringLiteral("1"), epecAssinado(c, "5029"));
+         EXPECT_EQ(c.sefaz.Chamadas().back().autorizador, "AN");
+         return valor(r, "retEvento/infEvento/cStat");
+       }},
+      {"a cancellation sent to the national environment", "491",
+       [](Cenario& c) {
+         const QString k = c.autorizada("5030");
+         vendor::Senha senha(kSenha);
+         const auto cert = vendor::CertificadoA1::Carregar(pki().a1, senha);
+         const QByteArray ev = vendor::AssinarXml(
+             QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote><evento versao=\"1.00\">"
+                            "<infEvento Id=\"ID110111%1\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>%2</CNPJ><chNFe>%5</chNFe>"
+                            "<dhEvento>%3-03:00</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                            "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>135000000000001</nProt>"
+                            "<xJust>%4</xJust></detEvento></infEvento></evento></envEvento>")
+                 .arg(k + QStringLiteral("01"), pki().cnpj, brasilia(-60), kJust, k)
+                 .toUtf8(),
+             QStringLiteral("infEvento"), *cert);
+         return valor(postar(c, "NFeRecepcaoEvento4", "nfeRecepcaoEvento", QString::fromUtf8(ev), "AN"), "retEvento/infEvento/cStat");
+       }},
+      {"an NFC-e cancelled 25 minutes after its authorisation", "135",
+       [](Cenario& c) { return c.cancela(nfceAutorizada(c, "5031", 25 * 60)); }},
+      {"an NFC-e cancelled 35 minutes after its authorisation", "501",
+       [](Cenario& c) { return c.cancela(nfceAutorizada(c, "5032", 35 * 60)); }},
       {"an NF-e of emission type 4 whose EPEC was registered", "100",
        [](Cenario& c) {
          const QString x = emEpec(c.lote("5021"));

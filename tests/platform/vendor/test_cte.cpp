@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -214,7 +215,7 @@ TEST(ComponenteCTe, TheEpecIsAnsweredAsAnEpecAndItsCTeOfTypeFourOnlyAfterIt) {
   const QString r = s.cte.EnviarCTSincrono(assinado);
   EXPECT_EQ(codigo(r), "100") << r.toStdString();
   EXPECT_EQ(valor(r, "protCTe/infProt/chCTe"), chave);
-  EXPECT_TRUE(s.sefaz.Chamadas().back().autorizador.empty()) << "the state's own authoriser";
+  EXPECT_EQ(s.sefaz.Chamadas().back().autorizador, "SP") << "the state's own authoriser";
 
   EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "204");
   // A CT-e authorised in the normal mode has no EPEC to come.
@@ -224,4 +225,41 @@ TEST(ComponenteCTe, TheEpecIsAnsweredAsAnEpecAndItsCTeOfTypeFourOnlyAfterIt) {
   EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "100");
   n.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
   EXPECT_EQ(codigo(n.cte.EnviarCTSincrono(normal)), "204") << "an EPEC of an authorised key";
+}
+
+// Each state's CT-e goes to the authoriser that serves it: a CT-e, consultation or EPEC reaching
+// another is refused as there (226; an EPEC at a normal authoriser, 491).
+TEST(ComponenteCTe, AnotherStatesAuthoriserRefusesTheCTe) {
+  const auto codigo = [](const QString& r) {
+    const QString c = valor(r, "protCTe/infProt/cStat");
+    return c.isEmpty() ? valor(r, "cStat") : c;
+  };
+  Cenario s;
+  const QString assinado = s.cte.AssinarCT(s.cte.GerarXMLporTX2(exemplo()));
+  const QString chave = valor(assinado, "infCTeSupl/qrCodCTe").section(QStringLiteral("chCTe="), 1).left(44);
+  s.cte.UF = QStringLiteral("RJ");
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "226") << "a CT-e of São Paulo at SVRS";
+  EXPECT_EQ(s.sefaz.Chamadas().back().autorizador, "SVRS");
+  s.cte.UF = QStringLiteral("SP");
+  EXPECT_EQ(codigo(s.cte.EnviarCTSincrono(assinado)), "100");
+  s.cte.UF = QStringLiteral("PE");
+  EXPECT_EQ(valor(s.cte.ConsultarCT(chave), "cStat"), "226") << "a key of São Paulo at SVSP";
+  EXPECT_EQ(s.sefaz.Chamadas().back().autorizador, "SVSP");
+
+  // A configuration whose contingency address is the state's own: the EPEC lands there.
+  Cenario e;
+  const QString ini = QDir(e.dir.path()).filePath(QStringLiteral("cteConfig.ini"));
+  QString texto = lerArquivo(ini);
+  texto.replace(QRegularExpression(QStringLiteral("(SVCSP\\.2\\.CTeRecepcaoEventoV4=[^\\n]*autorizador=)SVCSP")), QStringLiteral("\\1SP"));
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(texto.toUtf8());
+  f.close();
+  e.cte.LoadConfig(ini);
+  e.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
+  const QString tx2 = exemplo().replace(QStringLiteral("tpEmis_15=1\r\n"),
+                                        QStringLiteral("tpEmis_15=2\r\ndhCont_602=2026-01-15T09:50:00-03:00\r\n"
+                                                       "xJust_603=SEFAZ fora do ar desde as nove\r\n"));
+  EXPECT_EQ(codigo(e.cte.EnviarCTSincrono(e.cte.AssinarCT(e.cte.GerarXMLporTX2(tx2)))), "491");
+  EXPECT_EQ(e.sefaz.Chamadas().back().autorizador, "SP");
 }

@@ -418,6 +418,6 @@ TEST(EsquemaDFe, AnEpecCTeSendsItsPriorEventAndIsAuthorisedOnlyAfterIt) {
     EXPECT_EQ(valor(r, "cStat"), "641") << r.toStdString();
     const QString semJust = mensagem([&] { s.cte.EnviarCTSincrono(emitido(s, {})); });
     EXPECT_TRUE(semJust.contains(QStringLiteral("a justificativa da contingência EPEC deve ter de 15 a 256 caracteres"))) << semJust.toStdString();
-    EXPECT_EQ(servicos(s), "CTeRecepcaoSincV4:641");
+    EXPECT_EQ(servicos(s), "CTeRecepcaoSincV4@SP:641");
   }
 }
