@@ -1,4 +1,5 @@
 #include "support/FakeEdocServer.h"
+#include "support/EsquemaTx2.h"
 #include "support/PdfTeste.h"
 #include "EsquemaFakeDFe.h"
 
@@ -605,6 +606,12 @@ struct FakeEdocServer::Impl {
   // line per manifest, the lot, its key and the reception's text.
   bool EnviaMDFe(const PedidoRecebido& p, std::string& corpo) {
     const std::string texto = Parametro(p.campos, "arquivo");
+    // The server makes each manifest's XML and checks it against the published schema before
+    // the authority gets it: a lot with one that fails is refused whole, nothing kept.
+    if (const std::string falha = esquematx2::FalhaLoteMDFe(QString::fromStdString(texto)); !falha.empty()) {
+      corpo = "EXCEPTION|EspdManMDFeException|215 - Rejeicao: Falha no schema XML [" + falha + "]";
+      return true;
+    }
     long long lote = 0;
     std::string chave, numero, serie;
     std::vector<std::string> chaves;

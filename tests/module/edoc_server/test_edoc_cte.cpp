@@ -29,7 +29,7 @@
 #include "support/FakeEdocServer.h"
 
 #include "module/edoc_server/cte_fixture.h"
-#include "module/edoc_server/esquema_tx2.h"
+#include "support/EsquemaTx2.h"
 
 namespace {
 
