@@ -132,6 +132,7 @@ void mdfeDocumentServer(Context& c) {
     const bool ms = m != 1;  // 602 starts in São Paulo
     const bool nua = m == 2 || m == 9;
     const bool propria = m == 1 || m == 3 || m == 4;  // own cargo: lists NF-e
+    const bool autorizada = m >= 6 && m <= 8;          // A, C and E: 610 is in typing
     c.insert("tavro_fis.mdfe",
              {{"id_mdfe", whole(mdfe0 + m)},
               {"codigo_empresa", whole(empresa)},
@@ -183,8 +184,8 @@ void mdfeDocumentServer(Context& c) {
               {"cep_final", txt(nua ? "79800-000" : "01001-000")},
               {"rntrc", txt("1234567")},
               {"sequencial_romaneio", m == 3 ? whole(romaneio) : (m == 4 ? whole(romaneio + 1) : Value::null())},
-              {"numero_protocolo", m >= 6 ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
-              {"data_autorizacao", m >= 6 ? emissao(11) : Value::null()}});
+              {"numero_protocolo", autorizada ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
+              {"data_autorizacao", autorizada ? emissao(11) : Value::null()}});
     // The tractor of every manifest, the bare ones too: the authority asks for one.
     c.insert("tavro_fis.mdfe_veiculo", {{"id_mdfe", whole(mdfe0 + m)},
                                         {"ordem", whole(1)},

@@ -326,6 +326,17 @@ struct FakeEdocServer::Impl {
     if (cte && p.metodo == "POST" && acao == "envia") {
       // A lot of the layouts before 4.00 (idLote) or one CT-e of 4.00, each from its incluirCTe.
       const std::string texto = Parametro(p.campos, "arquivo");
+      // One CT-e of 4.00 is made into its XML and checked against the published schema before
+      // the authority gets it, as the server does; a refusal keeps nothing.
+      if (texto.find("idLote=") == std::string::npos && texto.find("versao_2=4.00") != std::string::npos) {
+        const QString tx2 = QString::fromStdString(texto);
+        if (const std::string falha = esquematx2::FalhaCTe(tx2); !falha.empty()) {
+          const qsizetype i = tx2.indexOf(QStringLiteral("id_3=CTe"));
+          corpo = "EXCEPTION|EspdManCTeException|215 - Rejeicao: Falha no schema XML [CT-e " +
+                  (i < 0 ? QString() : tx2.mid(i + 8, 44)).toStdString() + ": " + falha + "]";
+          return true;
+        }
+      }
       long long lote = 0;
       std::vector<std::string> chaves;
       std::string chave, numero, serie;

@@ -376,6 +376,30 @@ TEST_F(MDFeTest, AManifestOfOwnCargoListsItsNFeUnderItsUnloadingTown) {
   EXPECT_EQ(Coluna(602, "arquivo_mdfe"), servidor.Documentos().at(Chave(602)).xml);
 }
 
+// The server checks each manifest of a lot against the published schema before the authority
+// gets it: 610 without its driver makes it refuse the lot whole with its exception, which ends
+// the send in red; it keeps neither manifest and both wait in processing for "Resolve".
+TEST_F(MDFeTest, TheServerRefusesALotWhoseManifestFailsTheSchema) {
+  Exec("delete from tavro_fis.mdfe_motorista where id_mdfe = " + std::to_string(ids[610]));
+  Chave16({603, 610});
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {603, 610});
+    ui::testing::click(*f.btnEnvia);
+    ASSERT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), 1u);
+    const QString log = Log(f).join("\n");
+    const QString falha = QStringLiteral("Falha no schema XML [MDF-e ") + QString::fromStdString(Chave(610)) + QStringLiteral(": ");
+    EXPECT_TRUE(log.contains(falha)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("condutor: obrigatório e ausente"))) << log.toStdString();
+    EXPECT_EQ(Cor(f, "EspdManMDFeException 215 - Rejeicao: Falha no schema XML"), clRed) << log.toStdString();
+    EXPECT_TRUE(Pedidos("GET", "/ManagerAPIWeb/mdfe/consulta").empty());
+  });
+  for (int n : {603, 610}) {
+    EXPECT_EQ(servidor.Documentos().count(Chave(n)), 0u) << n;
+    EXPECT_EQ(Coluna(n, "situacao_mdfe"), "P") << n;
+    EXPECT_EQ(Coluna(n, "numero_protocolo"), "<null>") << n;
+  }
+}
+
 // The technical-note gates of a lot read one environment: with the status caption empty the
 // server's status is asked once for the whole send, with it filled never.
 TEST_F(MDFeTest, TheLotsGatesAskTheEnvironmentOnce) {
