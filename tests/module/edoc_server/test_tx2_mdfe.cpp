@@ -13,6 +13,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/EsquemaTx2.h"
 #include "support/ZonaHost.h"
 
 namespace {
@@ -98,6 +99,51 @@ TEST_F(TX2MDFe, GoldenTexts) {
     EXPECT_EQ(chave.toStdString(), Chave(c.numero));
   }
   EXPECT_TRUE(logs.empty());
+}
+
+// Every demo manifest of the document-server company as the authority takes it: its XML passes
+// the published schema; its key is the concatenation of its fields with the true check digit; a
+// transport service (issuer type 1) lists CT-e and no NF-e, own cargo (type 2) NF-e and no CT-e;
+// it loads in towns of its start state, unloads in towns of its end state, and its route names
+// neither.
+TEST_F(TX2MDFe, EveryDemoManifestObeysTheAuthority) {
+  tavrotest::ZonaHost zona("America/Campo_Grande");
+  const std::map<QString, QString> ufs = {{"MS", "50"}, {"SP", "35"}, {"PR", "41"}};
+  for (int n = 601; n <= 610; ++n) {
+    SCOPED_TRACE(n);
+    const QString texto = Gerar(n);
+    EXPECT_EQ(esquematx2::FalhaMDFe(texto), "");
+    std::map<QString, QStringList> v;
+    for (const QString& l : texto.split(QLatin1Char('\n'))) {
+      const qsizetype i = l.indexOf(QLatin1Char('='));
+      if (i > 0) v[l.left(i)] << l.mid(i + 1);
+    }
+    auto um = [&](const char* campo) { return v[QString::fromLatin1(campo)].value(0); };
+    const QString semDv = um("cUF_5") + um("dhEmi_14").mid(2, 2) + um("dhEmi_14").mid(5, 2) + um("CNPJ_26") + um("mod_8") +
+                          um("serie_9").rightJustified(3, u'0') + um("nMDF_10").rightJustified(9, u'0') + um("tpEmis_15") +
+                          um("cMDF_11");
+    int soma = 0, peso = 2;
+    for (qsizetype i = semDv.size() - 1; i >= 0; --i) {
+      soma += semDv[i].digitValue() * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int dv = soma % 11 <= 1 ? 0 : 11 - soma % 11;
+    EXPECT_EQ(um("cDV_12"), QString::number(dv));
+    EXPECT_EQ(um("id_3"), QStringLiteral("MDFe") + semDv + QString::number(dv));
+    EXPECT_EQ(um("id_3").mid(4).toStdString(), Chave(n));
+    const bool servico = um("tpEmit_7") == QLatin1String("1");
+    EXPECT_TRUE(servico || um("tpEmit_7") == QLatin1String("2"));
+    EXPECT_EQ(v.count(QStringLiteral("chNFe_58")), servico ? 0u : 1u);
+    EXPECT_EQ(v.count(QStringLiteral("chCTe_49")), servico ? 1u : 0u);
+    ASSERT_FALSE(v[QStringLiteral("cMunCarrega_21")].isEmpty());
+    ASSERT_FALSE(v[QStringLiteral("cMunDescarga_46")].isEmpty());
+    for (const QString& m : v[QStringLiteral("cMunCarrega_21")]) EXPECT_EQ(m.left(2), ufs.at(um("UFIni_18"))) << m.toStdString();
+    for (const QString& m : v[QStringLiteral("cMunDescarga_46")]) EXPECT_EQ(m.left(2), ufs.at(um("UFFim_19"))) << m.toStdString();
+    for (const QString& uf : v[QStringLiteral("UFPer_24")]) {
+      EXPECT_NE(uf, um("UFIni_18"));
+      EXPECT_NE(uf, um("UFFim_19"));
+    }
+  }
 }
 
 // The road modal's purchase number is digits only: a voucher with anything else refuses the
