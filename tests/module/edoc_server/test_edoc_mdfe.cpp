@@ -568,7 +568,8 @@ TEST_F(MDFeTest, StoresTheXmlOfEachResult) {
     r.id_documento = ids[607];
     r.chaveAcesso = QString::fromStdString(chave);
     const std::string xml = "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=" + chave;
-    servidor.Responder("GET", xml, {"<mdfeProc>buscado</mdfeProc>"});
+    // The consultation's answer closes its record with a line end, which the column does not keep.
+    servidor.Responder("GET", xml, {"<mdfeProc>buscado</mdfeProc>\r\n"});
     f.gravarXMLMDFe(r);
     EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "<mdfeProc>buscado</mdfeProc>");
     r.xmlDestinatario = "<mdfeProc>da linha</mdfeProc>";
