@@ -30,5 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const edoc::mdfe::TStatusMDFe s = edoc::mdfe::lerStatus(texto);
   (void)s;
   (void)edoc::mdfe::xmlCancelamento(texto);
+  const QString xml = edoc::mdfe::xmlDocumento(texto);
+  if (!texto.startsWith(xml) || xml.endsWith(u'\n') || xml.endsWith(u'\r')) __builtin_trap();
   return 0;
 }

@@ -616,8 +616,8 @@ void TF_eDoc::gravarXMLMDFe(const TRetornoManager& r) {
   QString xml = r.xmlDestinatario;
   if (xml.isEmpty() && !r.chaveAcesso.isEmpty()) {
     try {
-      xml = cliente_->Get(edoc::kPrefixo + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") +
-                          r.chaveAcesso);
+      xml = edoc::mdfe::xmlDocumento(cliente_->Get(
+          edoc::kPrefixo + QStringLiteral("mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") + r.chaveAcesso));
     } catch (const EAbort&) {
       throw;
     } catch (const Exception&) {

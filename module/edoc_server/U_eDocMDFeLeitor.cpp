@@ -102,6 +102,12 @@ TStatusMDFe lerStatus(const QString& resposta) {
   return s;
 }
 
+QString xmlDocumento(const QString& resposta) {
+  qsizetype n = resposta.size();
+  while (n > 0 && (resposta[n - 1] == u'\r' || resposta[n - 1] == u'\n')) --n;
+  return resposta.left(n);
+}
+
 QString xmlCancelamento(const QString& resposta) {
   const QString t = resposta.mid(9);
   const QString fim = QStringLiteral("</procCancMDFe>");

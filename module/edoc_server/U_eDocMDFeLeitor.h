@@ -45,6 +45,10 @@ struct TRetornoEventoMDFe {
 };
 TRetornoEventoMDFe lerRetornoEvento(const QString& resposta, const QString& delimitador);
 
+// The manifest's XML of a consultation by key (Campos=xml): the answer less the line end the
+// server closes its record with, so the document is stored as the server holds it.
+QString xmlDocumento(const QString& resposta);
+
 // The cancellation XML: after its 9-character prefix, up to and including "</procCancMDFe>"
 // (all of it when that tag is absent).
 QString xmlCancelamento(const QString& resposta);

@@ -1,11 +1,16 @@
 // Demo manifests of the document-server company (MENSAGEIRO "M") for its MDF-e page, numbers
-// 601 on: one reaching every TX2 group (two loading towns, the route, unloading towns holding
-// CT-e, a paper CT, an NF-e in FS-DA with its contingency key and a paper NF, a document whose
-// town has no row, seals, trailers 2 to 4 with one of another owner, CIOT, drivers, toll
-// vouchers, insurance with two registrations, freight paid by PIX and by bank with components
-// and instalments); one with a contracting party and neither CIOT nor voucher; one without any
-// group; one whose load has an NF-e in processing; and manifests in P, A, C and E. Their tax
-// ids and dates are fixed so that the TX2 texts can be compared byte for byte.
+// 601 on: one of a transport service reaching every carrier's group (two loading towns, the
+// route, unloading towns holding CT-e, a CT-e whose town has no row, seals, trailers 2 to 4 with
+// one of another owner, CIOT, drivers, toll vouchers, insurance with two registrations, freight
+// paid by PIX with components and instalments; no paper CT or NF, which the layout 3.00 no
+// longer has); one of its issuer's own cargo with a contracting party, neither CIOT nor voucher,
+// its NF-e (one in FS-DA with its contingency key) and freight paid by bank; two without any
+// optional group (603, and 610 never weighed); two of own cargo whose loads hold an NF-e in
+// processing (604) and one in contingency typing (605); and manifests in P, A, C and E. As the
+// authority has it, a transport service (issuer type 1) lists CT-e and own cargo (type 2)
+// NF-e; every key carries the manifest's code and its true check digit, every manifest its
+// tractor and driver, its loading town and its documents' unloading towns. Their tax ids and dates are
+// fixed so that the TX2 texts can be compared byte for byte.
 #include <string>
 
 #include "suite/database/DemoAreas.h"
@@ -18,13 +23,20 @@ using sqlengine::Value;
 
 // 10/01/2026 plus an hour of the day.
 Value emissao(double horas) { return Value::date(46032.0 + horas / 24.0); }
-// A key of model 58, series 1, for the manifest's number, emission mode 1.
-std::string chaveMDFeUf(const std::string& uf, int numero) {
-  std::string n = std::to_string(numero);
-  std::string k = uf + "2601" + "11222333000181" + "58" + "001" + std::string(9 - n.size(), '0') + n + "1" +
-                  std::string(8 - n.size(), '0') + n;
-  return k + "7";
+// A key of model 58, series 1, emission mode 1, of the issuer's state: the manifest's number, its
+// code (its id, as its TX2 writes it) and the check digit.
+std::string chaveMDFe(int numero, int64_t codigo) {
+  const std::string k = "50" "2601" "11222333000181" "58" "001" + zeros(numero, 9) + "1" + zeros(codigo, 8);
+  return k + digitoChave(k);
 }
+// A key of an NF-e (55) or CT-e (57) of January 2026, series 1, code the number, with its check digit.
+std::string chaveDocumento(const std::string& uf, const std::string& cnpj, int modelo, int numero, int forma = 1) {
+  const std::string k = uf + "2601" + cnpj + std::to_string(modelo) + "001" + zeros(numero, 9) + std::to_string(forma) +
+                        zeros(numero, 8);
+  return k + digitoChave(k);
+}
+std::string chaveNFe(int numero, int forma) { return chaveDocumento("50", "11222333000181", 55, numero, forma); }
+std::string chaveCTe(int numero) { return chaveDocumento("50", "11222333000181", 57, numero); }
 }  // namespace
 
 void mdfeDocumentServer(Context& c) {
@@ -35,7 +47,8 @@ void mdfeDocumentServer(Context& c) {
   const int64_t empresa = cur->value(0).asInt();
   cur.reset();
 
-  // Towns: two with the same IBGE code (one unloading group), the loading ones, the unloading ones.
+  // Towns: two with the same IBGE code (one unloading group), the loading ones, the unloading ones
+  // (of the manifest's end state).
   const int64_t cidade0 = proxima(c, "tavro_fin.cidade", "id_cidade", 96501);
   struct Cidade {
     const char *nome, *uf;
@@ -43,7 +56,7 @@ void mdfeDocumentServer(Context& c) {
   };
   const Cidade cidades[] = {{"Campo Grande", "MS", 5002704}, {"Dourados", "MS", 5003702},
                             {"São Paulo", "SP", 3550308},    {"Sao Paulo (Capital)", "SP", 3550308},
-                            {"Curitiba", "PR", 4106902}};
+                            {"Campinas", "SP", 3509502}};
   for (int i = 0; i < 5; ++i)
     c.insert("tavro_fin.cidade", {{"id_cidade", whole(cidade0 + i)},
                                   {"descricao", txt(cidades[i].nome)},
@@ -67,7 +80,7 @@ void mdfeDocumentServer(Context& c) {
                              {"numero_documento", whole(9601)},
                              {"serie", txt("1")},
                              {"situacao", txt("A")},
-                             {"chave_acesso", txt("50260111222333000181570010000096011000096015")}});
+                             {"chave_acesso", txt(chaveCTe(9601))}});
   const int64_t nota0 = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal", 96501);
   c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nota0)},
                                      {"codigo_empresa", whole(empresa)},
@@ -76,7 +89,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9601)},
-                                     {"chave_acesso", txt("50260111222333000181550010000096015000096010")},
+                                     {"chave_acesso", txt(chaveNFe(9601, 5))},
                                      {"situacao", txt("A")},
                                      {"forma_emissao", whole(5)},
                                      {"chave_acesso_contingencia", txt("501000000009601500000000000000961234")}});
@@ -88,6 +101,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9602)},
+                                     {"chave_acesso", txt(chaveNFe(9602, 1))},
                                      {"situacao", txt("P")},
                                      {"forma_emissao", whole(1)}});
   c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(nota0 + 2)},
@@ -97,6 +111,7 @@ void mdfeDocumentServer(Context& c) {
                                      {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9603)},
+                                     {"chave_acesso", txt(chaveNFe(9603, 2))},
                                      {"situacao", txt("D")},
                                      {"forma_emissao", whole(2)}});
   const int64_t saida0 = proxima(c, "tavro_mat.nota_saida", "sequencial_nota_saida", 96501);
@@ -108,26 +123,29 @@ void mdfeDocumentServer(Context& c) {
                                       {"id_nota_fiscal", whole(nota0 + 1 + i)},
                                       {"sequencial_romaneio", whole(romaneio + i)}});
 
-  // The manifests: 601 full, 602 contracting party, 603 bare, 604 load in P, 605 load in
-  // contingency typing, 606 P, 607 A, 608 C, 609 E, 610 bare and never weighed.
+  // The manifests: 601 full, 602 own cargo with a contracting party, 603 bare, 604 own cargo
+  // whose load is in P, 605 own cargo whose load is in contingency typing, 606 P, 607 A, 608 C,
+  // 609 E, 610 bare and never weighed.
   const int64_t mdfe0 = proxima(c, "tavro_fis.mdfe", "id_mdfe", 96501);
   const char* situacoes = "DDDDDPACED";
   for (int m = 0; m < 10; ++m) {
     const bool ms = m != 1;  // 602 starts in São Paulo
     const bool nua = m == 2 || m == 9;
+    const bool propria = m == 1 || m == 3 || m == 4;  // own cargo: lists NF-e
+    const bool autorizada = m >= 6 && m <= 8;          // A, C and E: 610 is in typing
     c.insert("tavro_fis.mdfe",
              {{"id_mdfe", whole(mdfe0 + m)},
               {"codigo_empresa", whole(empresa)},
               {"numero_mdfe", whole(601 + m)},
               {"serie", txt("1")},
               // The key's state is the issuer's, wherever the manifest starts.
-              {"chave_acesso", txt(chaveMDFeUf("50", 601 + m))},
-              {"chave_acesso_digito", whole(7)},
+              {"chave_acesso", txt(chaveMDFe(601 + m, mdfe0 + m))},
+              {"chave_acesso_digito", whole(chaveMDFe(601 + m, mdfe0 + m).back() - '0')},
               {"situacao_mdfe", txt(std::string(1, situacoes[m]))},
               {"situacao_fechamento", txt("F")},
               {"modelo_codigo_documento", txt("58")},
               {"tipo_ambiente", whole(2)},
-              {"tipo_emitente", whole(m == 1 ? 2 : 1)},
+              {"tipo_emitente", whole(propria ? 2 : 1)},
               {"tipo_transportador", nua ? Value::null() : txt(m == 1 ? "TAC" : "ETC")},
               {"modalidade_transporte", whole(1)},
               {"data_emissao", emissao(10 + m / 4.0)},
@@ -151,11 +169,10 @@ void mdfeDocumentServer(Context& c) {
               {"emitente_uf", txt("MS")},
               {"emitente_fone", txt("6733334444")},
               {"emitente_email", txt("mdfe@transdemo.com.br")},
-              {"total_quantidade_cte", whole(m == 0 ? 2 : 0)},
-              {"total_quantidade_ct", whole(m == 0 ? 1 : 0)},
-              // 602's NF-e, its issuer's own cargo, is listed at the end.
-              {"total_quantidade_nfe", whole(m == 0 ? 1 : (nua || m == 1 ? 0 : 1))},
-              {"total_quantidade_nf", whole(m == 0 ? 1 : 0)},
+              {"total_quantidade_cte", whole(m == 0 ? 2 : (propria ? 0 : 1))},
+              {"total_quantidade_ct", whole(0)},
+              {"total_quantidade_nfe", whole(m == 1 ? 2 : (propria ? 1 : 0))},
+              {"total_quantidade_nf", whole(0)},
               {"total_valor_mercadoria_transp", num(m == 0 ? 154320.75 : 20000.00 + 1000 * m)},
               {"total_unidade_medida_carga", txt("01")},
               {"total_peso_bruto_carga", m == 9 ? Value::null() : num(m == 0 ? 24500.1234 : 1000.0 + m)},
@@ -167,10 +184,9 @@ void mdfeDocumentServer(Context& c) {
               {"cep_final", txt(nua ? "79800-000" : "01001-000")},
               {"rntrc", txt("1234567")},
               {"sequencial_romaneio", m == 3 ? whole(romaneio) : (m == 4 ? whole(romaneio + 1) : Value::null())},
-              {"numero_protocolo", m >= 6 ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
-              {"data_autorizacao", m >= 6 ? emissao(11) : Value::null()}});
-    if (nua) continue;
-    // The tractor of every manifest but the bare one.
+              {"numero_protocolo", autorizada ? txt("9502600000" + std::to_string(601 + m)) : Value::null()},
+              {"data_autorizacao", autorizada ? emissao(11) : Value::null()}});
+    // The tractor of every manifest, the bare ones too: the authority asks for one.
     c.insert("tavro_fis.mdfe_veiculo", {{"id_mdfe", whole(mdfe0 + m)},
                                         {"ordem", whole(1)},
                                         {"codigo", txt("CV-07")},
@@ -213,7 +229,8 @@ void mdfeDocumentServer(Context& c) {
              {{"id_mdfe_local_carregamento", proximo(c, "tavro_fis.sq_mdfe_local_carregamento")},
               {"id_mdfe", cheio},
               {"id_cidade", whole(cidade0 + i)}});
-  for (const char* uf : {"PR", "SP"})
+  // The route: the states between the start and the end.
+  for (const char* uf : {"PR"})
     c.insert("tavro_fis.mdfe_uf_percurso",
              {{"id_mdfe_uf_percurso", proximo(c, "tavro_fis.sq_mdfe_uf_percurso")}, {"id_mdfe", cheio}, {"uf", txt(uf)}});
   struct Documento {
@@ -223,11 +240,9 @@ void mdfeDocumentServer(Context& c) {
   };
   const Documento documentos[] = {
       {1, cidade0 + 2, whole(cte), Value::null(), txt("00000000000000000000000000000000000000000000"), Value::null(), Value::null()},
-      {1, cidade0 + 4, Value::null(), Value::null(), txt("41260144555666000103570010000012341000012349"), Value::null(), Value::null()},
-      {2, cidade0 + 3, Value::null(), Value::null(), Value::null(), whole(4321), num(3500.5)},
-      {3, cidade0 + 3, Value::null(), whole(nota0), Value::null(), Value::null(), Value::null()},
-      {4, cidade0 + 4, Value::null(), Value::null(), Value::null(), whole(778), num(1250)},
-      {3, semCidade, Value::null(), Value::null(), txt("50260111222333000181550010000099991000099990"), Value::null(), Value::null()},
+      {1, cidade0 + 4, Value::null(), Value::null(), txt(chaveDocumento("41", "44555666000103", 57, 1234)), Value::null(),
+       Value::null()},
+      {1, semCidade, Value::null(), Value::null(), txt(chaveCTe(9999)), Value::null(), Value::null()},
   };
   for (const Documento& d : documentos)
     c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
@@ -268,9 +283,10 @@ void mdfeDocumentServer(Context& c) {
                                           {"nome", txt("Antônio Carreteiro")},
                                           {"numero_contrato", txt("CT-2026/601")},
                                           {"valor_contrato_global", num(12500.5)}});
-  for (int m : {0, 1})
+  // Two drivers on 601, one on each other manifest: the authority asks for one.
+  for (int m = 0; m < 10; ++m)
     for (const char* nome : {"Joao da Silva", "Pedro Souza"}) {
-      if (m == 1 && nome[0] == 'P') continue;
+      if (m != 0 && nome[0] == 'P') continue;
       c.insert("tavro_fis.mdfe_motorista", {{"id_mdfe_motorista", proximo(c, "tavro_fis.sq_mdfe_motorista")},
                                             {"id_mdfe", whole(mdfe0 + m)},
                                             {"nome", txt(nome)},
@@ -310,7 +326,8 @@ void mdfeDocumentServer(Context& c) {
                                      {"nome_seguradora", txt("Seguradora Rodoviária S.A.")},
                                      {"cnpj_seguradora", txt("77888999000181")},
                                      {"numero_apolice", txt("AP-960201")}});
-  // Freight paid by PIX in instalments, and by bank in cash.
+  // Freight paid by PIX in instalments on 601, by bank in cash on 602: the components follow a
+  // manifest's payments and belong to the last, so each manifest pays once.
   const Value pix = proximo(c, "tavro_fis.sq_mdfe_pagamento_frete");
   const Value banco = proximo(c, "tavro_fis.sq_mdfe_pagamento_frete");
   c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", pix},
@@ -328,7 +345,7 @@ void mdfeDocumentServer(Context& c) {
                                               {"permite_antecipar_adiantamento", whole(1)},
                                               {"antecipacao_parcela", whole(1)}});
   c.insert("tavro_fis.mdfe_pagamento_frete", {{"id_mdfe_pagamento_frete", banco},
-                                              {"id_mdfe", cheio},
+                                              {"id_mdfe", whole(mdfe0 + 1)},
                                               {"id_responsavel_pagamento", whole(entidade0 + 1)},
                                               {"transporte_alto_desempenho", whole(0)},
                                               {"tipo_pagamento", whole(0)},
@@ -373,7 +390,7 @@ void mdfeDocumentServer(Context& c) {
   }
 
   // 602, its issuer's own cargo: the NF-e it counts, issued by the same company and authorised,
-  // unloaded in São Paulo, loaded there too.
+  // the one in FS-DA after it, unloaded in São Paulo, loaded there too.
   const int64_t propria = proxima(c, "tavro_nfe.nota_fiscal", "id_nota_fiscal", 96501);
   c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", whole(propria)},
                                      {"codigo_empresa", whole(empresa)},
@@ -382,25 +399,33 @@ void mdfeDocumentServer(Context& c) {
                                      {"nome_dest", txt("Atacadista Paulista Ltda")},
                                      {"serie", txt("1")},
                                      {"numero_documento", whole(9604)},
-                                     {"chave_acesso", txt("50260111222333000181550010000096041000096045")},
+                                     {"chave_acesso", txt(chaveNFe(9604, 1))},
                                      {"situacao", txt("A")},
                                      {"forma_emissao", whole(1)}});
-  c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
-                                        {"id_mdfe", whole(mdfe0 + 1)},
-                                        {"modelo_tipo", whole(3)},
-                                        {"id_nota_fiscal", whole(propria)},
-                                        {"municipio_descarregamento_id", whole(cidade0 + 3)}});
+  for (int64_t nota : {propria, nota0})
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
+                                          {"id_mdfe", whole(mdfe0 + 1)},
+                                          {"modelo_tipo", whole(3)},
+                                          {"id_nota_fiscal", whole(nota)},
+                                          {"municipio_descarregamento_id", whole(cidade0 + 3)}});
   c.insert("tavro_fis.mdfe_local_carregamento",
            {{"id_mdfe_local_carregamento", proximo(c, "tavro_fis.sq_mdfe_local_carregamento")},
             {"id_mdfe", whole(mdfe0 + 1)},
             {"id_cidade", whole(cidade0 + 2)}});
-  // Its key whole, as the authority checks it: the manifest's code (its id, as its TX2 writes
-  // it) and the check digit.
-  std::string chave602 = "50" "2601" "11222333000181" "58" "001" + zeros(602, 9) + "1" + zeros(mdfe0 + 1, 8);
-  const char dv602 = digitoChave(chave602);
-  chave602 += dv602;
-  c.db.execute("update tavro_fis.mdfe set total_quantidade_nfe = 1, chave_acesso = '" + chave602 +
-               "', chave_acesso_digito = " + std::string(1, dv602) + " where id_mdfe = " + std::to_string(mdfe0 + 1));
+  // The others load in Campo Grande; those that list nothing carry one CT-e of the company,
+  // unloaded in their end state (Dourados for the bare ones, São Paulo for the others).
+  for (int m = 2; m < 10; ++m) {
+    c.insert("tavro_fis.mdfe_local_carregamento",
+             {{"id_mdfe_local_carregamento", proximo(c, "tavro_fis.sq_mdfe_local_carregamento")},
+              {"id_mdfe", whole(mdfe0 + m)},
+              {"id_cidade", whole(cidade0)}});
+    if (m == 3 || m == 4) continue;
+    c.insert("tavro_fis.mdfe_documento", {{"id_mdfe_documento", proximo(c, "tavro_fis.sq_mdfe_documento")},
+                                          {"id_mdfe", whole(mdfe0 + m)},
+                                          {"modelo_tipo", whole(1)},
+                                          {"chave_acesso", txt(chaveCTe(9611 + m))},
+                                          {"municipio_descarregamento_id", whole(m == 2 || m == 9 ? cidade0 + 1 : cidade0 + 2)}});
+  }
 }
 
 }  // namespace suite::database::demo

@@ -1,4 +1,5 @@
 #include "support/FakeEdocServer.h"
+#include "support/EsquemaTx2.h"
 #include "support/PdfTeste.h"
 #include "EsquemaFakeDFe.h"
 
@@ -325,6 +326,17 @@ struct FakeEdocServer::Impl {
     if (cte && p.metodo == "POST" && acao == "envia") {
       // A lot of the layouts before 4.00 (idLote) or one CT-e of 4.00, each from its incluirCTe.
       const std::string texto = Parametro(p.campos, "arquivo");
+      // One CT-e of 4.00 is made into its XML and checked against the published schema before
+      // the authority gets it, as the server does; a refusal keeps nothing.
+      if (texto.find("idLote=") == std::string::npos && texto.find("versao_2=4.00") != std::string::npos) {
+        const QString tx2 = QString::fromStdString(texto);
+        if (const std::string falha = esquematx2::FalhaCTe(tx2); !falha.empty()) {
+          const qsizetype i = tx2.indexOf(QStringLiteral("id_3=CTe"));
+          corpo = "EXCEPTION|EspdManCTeException|215 - Rejeicao: Falha no schema XML [CT-e " +
+                  (i < 0 ? QString() : tx2.mid(i + 8, 44)).toStdString() + ": " + falha + "]";
+          return true;
+        }
+      }
       long long lote = 0;
       std::vector<std::string> chaves;
       std::string chave, numero, serie;
@@ -605,6 +617,12 @@ struct FakeEdocServer::Impl {
   // line per manifest, the lot, its key and the reception's text.
   bool EnviaMDFe(const PedidoRecebido& p, std::string& corpo) {
     const std::string texto = Parametro(p.campos, "arquivo");
+    // The server makes each manifest's XML and checks it against the published schema before
+    // the authority gets it: a lot with one that fails is refused whole, nothing kept.
+    if (const std::string falha = esquematx2::FalhaLoteMDFe(QString::fromStdString(texto)); !falha.empty()) {
+      corpo = "EXCEPTION|EspdManMDFeException|215 - Rejeicao: Falha no schema XML [" + falha + "]";
+      return true;
+    }
     long long lote = 0;
     std::string chave, numero, serie;
     std::vector<std::string> chaves;

@@ -2,6 +2,8 @@
 // 127.0.0.1 and prints each request it gets. Its document book keeps the NF-e, CT-e and MDF-e lots
 // it is sent (a CT-e of layout 4.00 alone) and answers their consultations; --lotes pendente leaves them for "Resolve", --lotes perder
 // forgets them, --sem-livro answers only the rules. The NFS-e paths have a book of their own.
+// A posted MDF-e lot or CT-e of layout 4.00 is checked against the authority's schema first, as
+// the server does: a failing one is refused with the server's 215 exception, nothing kept.
 //   tavro-edoc-fake [--porta N] [--https] [--modo NORMAL|FSDA|SVCAN|EPEC] [--vencimento DD/MM/AAAA]
 //                   [--lotes processar|pendente|perder] [--sem-livro] [--responder METODO ALVO TEXTO]...
 //                   [--averbacao PORTA [--senha-averbacao SENHA]] [--sat PORTA]

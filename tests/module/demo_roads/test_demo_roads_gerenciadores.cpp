@@ -133,8 +133,7 @@ TEST_F(DemoRoadsTest, ManagersSendAndPrintTheDemosDocuments) {
     ASSERT_EQ(livro.count(chaveEnvio), 1u) << e.estrada << ": o documento não chegou ao servidor\n" << log;
     EXPECT_EQ(cur->value(0).asText(), "A") << e.estrada << ": o documento não foi autorizado\n" << log;
     EXPECT_EQ(cur->value(1).asText(), livro.at(chaveEnvio).protocolo) << e.estrada;
-    // The MDF-e's XML comes from the server's consultation, whose answer ends its line.
-    EXPECT_EQ(QString::fromStdString(cur->value(2).asText()).trimmed().toStdString(), livro.at(chaveEnvio).xml) << e.estrada;
+    EXPECT_EQ(cur->value(2).asText(), livro.at(chaveEnvio).xml) << e.estrada;
     const auto lado = servidor.Impressoes();
     ASSERT_EQ(lado.size(), impressoes + 1) << e.estrada << ": nada foi impresso";
     EXPECT_EQ(lado.back().chave, chaveImpresso) << e.estrada;

@@ -29,7 +29,7 @@
 #include "support/FakeEdocServer.h"
 
 #include "module/edoc_server/cte_fixture.h"
-#include "module/edoc_server/esquema_tx2.h"
+#include "support/EsquemaTx2.h"
 
 namespace {
 
@@ -195,6 +195,28 @@ TEST_F(CTeTest, SendsTheSuframaAddresseeAndThePreviousDocumentsIssuer) {
     EXPECT_NE(Coluna(id, "data_autorizacao"), "-") << id;
     EXPECT_NE(Coluna(id, "arquivo_cte"), "-") << id;
   }
+}
+
+// A CT-e of 4.00 the server's schema step refuses (a CFOP of two digits): its exception ends the
+// send in red and the server keeps nothing; the CT-e sent with it goes on and is authorised.
+TEST_F(CTeTest, TheServerRefusesACTeThatFailsTheSchema) {
+  Exec("update tavro_nfe.parametros set versao_cte_modal = '4.00' where codigo_empresa = 1");
+  Exec("update tavro_fis.cte set codigo_natureza_operacao = '99' where id_cte = 83107");
+  Lista(15, {83107, 83101});
+  QStringList log;
+  Abrir([&](TF_eDoc& f) {
+    ui::testing::click(*f.btnEnvia);
+    log = Log(f);
+  });
+  const QString texto = log.join("\n");
+  EXPECT_TRUE(texto.contains(QString::fromStdString("215 - Rejeicao: Falha no schema XML [CT-e " + Chave(83107) + ": ")))
+      << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("CFOP"))) << texto.toStdString();
+  const auto livro = servidor.Documentos();
+  EXPECT_EQ(livro.count(Chave(83107)), 0u);
+  EXPECT_EQ(livro.count(Chave(83101)), 1u);
+  EXPECT_EQ(Coluna(83101, "situacao"), "A");
+  EXPECT_NE(Coluna(83107, "situacao"), "A");
 }
 
 // Layout 4.00: one post per CT-e in the grid's order, each consulted by its key; a rejected

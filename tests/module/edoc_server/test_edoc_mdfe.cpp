@@ -23,7 +23,7 @@
 #include "platform/ui/testing/BoxScript.h"
 #include "platform/ui/testing/UiTest.h"
 #include "support/FakeEdocServer.h"
-#include "module/edoc_server/esquema_tx2.h"
+#include "support/EsquemaTx2.h"
 #include "module/edoc_server/mdfe_fixture.h"
 #include "support/ZonaHost.h"
 
@@ -65,7 +65,7 @@ TEST_F(MDFeTest, OpensOnTheManifestsOfKey16) {
     EXPECT_EQ(f.Q_MDFe->FieldByName("DESCRICAO_SITUACAO")->AsString(), "Digitação");
     EXPECT_EQ(f.Q_MDFe->FieldByName("MODO")->AsString(), "Normal");
     EXPECT_EQ(f.Q_MDFe->FieldByName("DESCRICAO_TIPO_EMITENTE")->AsString(), "Prestador de serviço de transporte");
-    EXPECT_EQ(f.Q_MDFe->FieldByName("TOTAL_QUANTIDADE_DOC")->AsInteger(), 5);
+    EXPECT_EQ(f.Q_MDFe->FieldByName("TOTAL_QUANTIDADE_DOC")->AsInteger(), 2);
     EXPECT_EQ(f.Q_MDFe->FieldByName("TOTAL_VALOR_MERCADORIA_TRANSP")->DisplayText(), "154.320,75");
     ASSERT_EQ(f.comboModo->Items()->Count(), 2);
     EXPECT_EQ(f.comboModo->Items()->Strings(1), "Contingência");
@@ -155,6 +155,9 @@ TEST_F(MDFeTest, SendsTheTickedManifestsAndAppliesTheAnswers) {
     EXPECT_EQ(Coluna(601, "situacao_mdfe"), "A");
     EXPECT_NE(Coluna(601, "numero_protocolo"), "<null>");
     EXPECT_NE(Coluna(601, "data_autorizacao"), "<null>");
+    // The XML stored is the server's document byte for byte, without the consultation's line end.
+    ASSERT_EQ(servidor.Documentos().count(Chave(601)), 1u);
+    EXPECT_EQ(Coluna(601, "arquivo_mdfe"), servidor.Documentos().at(Chave(601)).xml);
     EXPECT_TRUE(QString::fromStdString(Coluna(601, "arquivo_mdfe")).startsWith("<mdfeProc"));
     EXPECT_EQ(Coluna(601, "usuario_transmissao"), Scalar("select trim(user) from dual").asText());
     EXPECT_EQ(Coluna(602, "situacao_mdfe"), "G");
@@ -334,9 +337,9 @@ TEST_F(MDFeTest, AManifestWithoutWeightGoesWithTheOthers) {
   });
 }
 
-// A manifest of its issuer's own cargo, sent from the page: the NF-e it counts goes under its
-// unloading town, the text passes the authority's schema, and the row ends authorised with its
-// protocol, date and XML.
+// A manifest of its issuer's own cargo, sent from the page: the NF-e it counts go under their
+// unloading town, the one in FS-DA with its contingency key, the text passes the authority's
+// schema, and the row ends authorised with its protocol, date and XML.
 TEST_F(MDFeTest, AManifestOfOwnCargoListsItsNFeUnderItsUnloadingTown) {
   Pagina([&](TF_eDoc& f) {
     Marcar(f, {602});
@@ -347,17 +350,21 @@ TEST_F(MDFeTest, AManifestOfOwnCargoListsItsNFeUnderItsUnloadingTown) {
     for (const auto& [k, v] : envios[0].campos)
       if (k == "arquivo") arquivo = v;
     const QStringList linhas = QString::fromStdString(arquivo).split(QStringLiteral("\r\n"));
-    const std::string nfe = Scalar("select n.chave_acesso from tavro_fis.mdfe_documento d, tavro_nfe.nota_fiscal n where "
-                                   "n.id_nota_fiscal = d.id_nota_fiscal and d.id_mdfe = " + std::to_string(ids[602])).asText();
+    auto nfe = [&](int numero) {
+      return QString::fromStdString(
+          Scalar("select n.chave_acesso from tavro_fis.mdfe_documento d, tavro_nfe.nota_fiscal n where "
+                 "n.id_nota_fiscal = d.id_nota_fiscal and n.numero_documento = " + std::to_string(numero) +
+                 " and d.id_mdfe = " + std::to_string(ids[602])).asText());
+    };
     EXPECT_TRUE(linhas.contains(QStringLiteral("tpEmit_7=2")));
-    EXPECT_TRUE(linhas.contains(QStringLiteral("qNFe_71=1")));
-    EXPECT_EQ(nfe.substr(6, 14), "11222333000181");  // the issuer's own NF-e
+    EXPECT_TRUE(linhas.contains(QStringLiteral("qNFe_71=2")));
+    for (int n : {9604, 9601}) EXPECT_EQ(nfe(n).mid(6, 14), QStringLiteral("11222333000181")) << n;  // the issuer's own
     const qsizetype descarga = linhas.indexOf(QStringLiteral("incluirinfMunDescarga"));
     ASSERT_GE(descarga, 0) << arquivo;
-    EXPECT_EQ(linhas.mid(descarga + 1, 5),
+    EXPECT_EQ(linhas.mid(descarga + 1, 10),
               QStringList({"cMunDescarga_46=3550308", "xMunDescarga_47=Sao Paulo (Capital)", "incluirinfNFe",
-                           "chNFe_58=" + QString::fromStdString(nfe), "salvarinfNFe"}));
-    EXPECT_EQ(linhas.value(descarga + 6), QStringLiteral("salvarinfMunDescarga"));
+                           "chNFe_58=" + nfe(9604), "salvarinfNFe", "incluirinfNFe", "chNFe_58=" + nfe(9601),
+                           "SegCodBarra_59=501000000009601500000000000000961234", "salvarinfNFe", "salvarinfMunDescarga"}));
     EXPECT_TRUE(linhas.contains(QStringLiteral("cMunCarrega_21=3550308")));
     EXPECT_EQ(esquematx2::FalhaMDFe(QString::fromStdString(arquivo)), "");
     EXPECT_EQ(Cor(f, "MDFe: 602 : Resultado:"), clGreen) << Log(f).join("\n").toStdString();
@@ -366,6 +373,31 @@ TEST_F(MDFeTest, AManifestOfOwnCargoListsItsNFeUnderItsUnloadingTown) {
   EXPECT_NE(Coluna(602, "numero_protocolo"), "<null>");
   EXPECT_NE(Coluna(602, "data_autorizacao"), "<null>");
   EXPECT_TRUE(QString::fromStdString(Coluna(602, "arquivo_mdfe")).startsWith("<mdfeProc"));
+  EXPECT_EQ(Coluna(602, "arquivo_mdfe"), servidor.Documentos().at(Chave(602)).xml);
+}
+
+// The server checks each manifest of a lot against the published schema before the authority
+// gets it: 610 without its driver makes it refuse the lot whole with its exception, which ends
+// the send in red; it keeps neither manifest and both wait in processing for "Resolve".
+TEST_F(MDFeTest, TheServerRefusesALotWhoseManifestFailsTheSchema) {
+  Exec("delete from tavro_fis.mdfe_motorista where id_mdfe = " + std::to_string(ids[610]));
+  Chave16({603, 610});
+  Pagina([&](TF_eDoc& f) {
+    Marcar(f, {603, 610});
+    ui::testing::click(*f.btnEnvia);
+    ASSERT_EQ(Pedidos("POST", "/ManagerAPIWeb/mdfe/envia").size(), 1u);
+    const QString log = Log(f).join("\n");
+    const QString falha = QStringLiteral("Falha no schema XML [MDF-e ") + QString::fromStdString(Chave(610)) + QStringLiteral(": ");
+    EXPECT_TRUE(log.contains(falha)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("condutor: obrigatório e ausente"))) << log.toStdString();
+    EXPECT_EQ(Cor(f, "EspdManMDFeException 215 - Rejeicao: Falha no schema XML"), clRed) << log.toStdString();
+    EXPECT_TRUE(Pedidos("GET", "/ManagerAPIWeb/mdfe/consulta").empty());
+  });
+  for (int n : {603, 610}) {
+    EXPECT_EQ(servidor.Documentos().count(Chave(n)), 0u) << n;
+    EXPECT_EQ(Coluna(n, "situacao_mdfe"), "P") << n;
+    EXPECT_EQ(Coluna(n, "numero_protocolo"), "<null>") << n;
+  }
 }
 
 // The technical-note gates of a lot read one environment: with the status caption empty the
@@ -536,7 +568,8 @@ TEST_F(MDFeTest, StoresTheXmlOfEachResult) {
     r.id_documento = ids[607];
     r.chaveAcesso = QString::fromStdString(chave);
     const std::string xml = "/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=" + chave;
-    servidor.Responder("GET", xml, {"<mdfeProc>buscado</mdfeProc>"});
+    // The consultation's answer closes its record with a line end, which the column does not keep.
+    servidor.Responder("GET", xml, {"<mdfeProc>buscado</mdfeProc>\r\n"});
     f.gravarXMLMDFe(r);
     EXPECT_EQ(Coluna(607, "arquivo_mdfe"), "<mdfeProc>buscado</mdfeProc>");
     r.xmlDestinatario = "<mdfeProc>da linha</mdfeProc>";

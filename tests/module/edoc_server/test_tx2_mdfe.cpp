@@ -13,6 +13,7 @@
 #include "module/edoc_server/U_eDoc.h"
 #include "module/entry/test_entry_support.h"
 #include "platform/ui/StdCtrls.h"
+#include "support/EsquemaTx2.h"
 #include "support/ZonaHost.h"
 
 namespace {
@@ -100,6 +101,51 @@ TEST_F(TX2MDFe, GoldenTexts) {
   EXPECT_TRUE(logs.empty());
 }
 
+// Every demo manifest of the document-server company as the authority takes it: its XML passes
+// the published schema; its key is the concatenation of its fields with the true check digit; a
+// transport service (issuer type 1) lists CT-e and no NF-e, own cargo (type 2) NF-e and no CT-e;
+// it loads in towns of its start state, unloads in towns of its end state, and its route names
+// neither.
+TEST_F(TX2MDFe, EveryDemoManifestObeysTheAuthority) {
+  tavrotest::ZonaHost zona("America/Campo_Grande");
+  const std::map<QString, QString> ufs = {{"MS", "50"}, {"SP", "35"}, {"PR", "41"}};
+  for (int n = 601; n <= 610; ++n) {
+    SCOPED_TRACE(n);
+    const QString texto = Gerar(n);
+    EXPECT_EQ(esquematx2::FalhaMDFe(texto), "");
+    std::map<QString, QStringList> v;
+    for (const QString& l : texto.split(QLatin1Char('\n'))) {
+      const qsizetype i = l.indexOf(QLatin1Char('='));
+      if (i > 0) v[l.left(i)] << l.mid(i + 1);
+    }
+    auto um = [&](const char* campo) { return v[QString::fromLatin1(campo)].value(0); };
+    const QString semDv = um("cUF_5") + um("dhEmi_14").mid(2, 2) + um("dhEmi_14").mid(5, 2) + um("CNPJ_26") + um("mod_8") +
+                          um("serie_9").rightJustified(3, u'0') + um("nMDF_10").rightJustified(9, u'0') + um("tpEmis_15") +
+                          um("cMDF_11");
+    int soma = 0, peso = 2;
+    for (qsizetype i = semDv.size() - 1; i >= 0; --i) {
+      soma += semDv[i].digitValue() * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int dv = soma % 11 <= 1 ? 0 : 11 - soma % 11;
+    EXPECT_EQ(um("cDV_12"), QString::number(dv));
+    EXPECT_EQ(um("id_3"), QStringLiteral("MDFe") + semDv + QString::number(dv));
+    EXPECT_EQ(um("id_3").mid(4).toStdString(), Chave(n));
+    const bool servico = um("tpEmit_7") == QLatin1String("1");
+    EXPECT_TRUE(servico || um("tpEmit_7") == QLatin1String("2"));
+    EXPECT_EQ(v.count(QStringLiteral("chNFe_58")), servico ? 0u : 1u);
+    EXPECT_EQ(v.count(QStringLiteral("chCTe_49")), servico ? 1u : 0u);
+    ASSERT_FALSE(v[QStringLiteral("cMunCarrega_21")].isEmpty());
+    ASSERT_FALSE(v[QStringLiteral("cMunDescarga_46")].isEmpty());
+    for (const QString& m : v[QStringLiteral("cMunCarrega_21")]) EXPECT_EQ(m.left(2), ufs.at(um("UFIni_18"))) << m.toStdString();
+    for (const QString& m : v[QStringLiteral("cMunDescarga_46")]) EXPECT_EQ(m.left(2), ufs.at(um("UFFim_19"))) << m.toStdString();
+    for (const QString& uf : v[QStringLiteral("UFPer_24")]) {
+      EXPECT_NE(uf, um("UFIni_18"));
+      EXPECT_NE(uf, um("UFFim_19"));
+    }
+  }
+}
+
 // The road modal's purchase number is digits only: a voucher with anything else refuses the
 // build, naming the manifest, the number and the supplier; the row keeps its text.
 TEST_F(TX2MDFe, TollVoucherPurchaseNumberOfDigitsOnly) {
@@ -155,8 +201,8 @@ TEST_F(TX2MDFe, LotWithTheCsrtHashOfEachKey) {
 TEST_F(TX2MDFe, TellingRules) {
   const std::string m601 = std::to_string(Id(601)), m602 = std::to_string(Id(602));
   const std::string nfeFsda =
-      "(select id_nota_fiscal from tavro_fis.mdfe_documento where modelo_tipo = 3 and id_mdfe = " + m601 +
-      " and id_nota_fiscal is not null)";
+      "(select d.id_nota_fiscal from tavro_fis.mdfe_documento d, tavro_nfe.nota_fiscal n where d.modelo_tipo = 3 and "
+      "d.id_mdfe = " + m602 + " and n.id_nota_fiscal = d.id_nota_fiscal and n.chave_acesso_contingencia is not null)";
   const TNotasMDFe nenhuma{false, false, false}, so2021001{true, false, false};
   struct Caso {
     const char* regra;
@@ -184,12 +230,25 @@ TEST_F(TX2MDFe, TellingRules) {
       {"towns grouped by IBGE code", {}, {}, 601, kTodas, "cMunDescarga_46=3550308", 1},
       {"two unloading groups", {}, {}, 601, kTodas, "incluirinfMunDescarga", 2},
       {"a document without a town row is left out", {}, {}, 601, kTodas,
-       "chNFe_58=50260111222333000181550010000099991000099990", 0},
-      {"a CT-e by its link's key", {}, {}, 601, kTodas, "chCTe_49=50260111222333000181570010000096011000096015", 1},
-      {"SegCodBarra_59 for an NF-e in FS-DA", {}, {}, 601, kTodas, "SegCodBarra_59=501000000009601500000000000000961234", 1},
+       "chCTe_49=50260111222333000181570010000099991000099998", 0},
+      {"a CT-e by its link's key", {}, {}, 601, kTodas, "chCTe_49=50260111222333000181570010000096011000096016", 1},
+      {"a transport service lists no NF-e", {}, {}, 601, kTodas, "incluirinfNFe", 0},
+      // Paper documents, which no demo manifest lists (the layout 3.00 has none).
+      {"a paper CT under its unloading town",
+       {"insert into tavro_fis.mdfe_documento (id_mdfe_documento, id_mdfe, modelo_tipo, municipio_descarregamento_id, numero, "
+        "serie, data_emissao, valor) select 990601, id_mdfe, 2, municipio_descarregamento_id, 4321, '1', sysdate, 3500.5 from "
+        "tavro_fis.mdfe_documento where id_cte is not null and id_mdfe = " + m601},
+       {"delete from tavro_fis.mdfe_documento where id_mdfe_documento = 990601"}, 601, kTodas, "nCT_52=4321", 1},
+      {"a paper NF with its issuer",
+       {"insert into tavro_fis.mdfe_documento (id_mdfe_documento, id_mdfe, modelo_tipo, municipio_descarregamento_id, numero, "
+        "serie, data_emissao, valor, cnpj_emitente) select 990602, id_mdfe, 4, municipio_descarregamento_id, 778, '1', sysdate, "
+        "1250, '55666777000181' from tavro_fis.mdfe_documento where id_cte is not null and id_mdfe = " + m601},
+       {"delete from tavro_fis.mdfe_documento where id_mdfe_documento = 990602"}, 601, kTodas, "CNPJ_61=55666777000181", 1},
+      {"own cargo lists its NF-e", {}, {}, 602, kTodas, "incluirinfNFe", 2},
+      {"SegCodBarra_59 for an NF-e in FS-DA", {}, {}, 602, kTodas, "SegCodBarra_59=501000000009601500000000000000961234", 1},
       {"no SegCodBarra_59 otherwise",
        {"update tavro_nfe.nota_fiscal set forma_emissao = 1 where id_nota_fiscal = " + nfeFsda},
-       {"update tavro_nfe.nota_fiscal set forma_emissao = 5 where id_nota_fiscal = " + nfeFsda}, 601, kTodas, "SegCodBarra_59", 0},
+       {"update tavro_nfe.nota_fiscal set forma_emissao = 5 where id_nota_fiscal = " + nfeFsda}, 602, kTodas, "SegCodBarra_59", 0},
       {"the tractor's owner when another's", {}, {}, 602, kTodas, "CPF_rodo_28=12345678909", 1},
       {"no owner fields for the company's tractor", {}, {}, 601, kTodas, "tpProp_33", 0},
       {"one trailer of another owner", {}, {}, 601, kTodas, "CNPJ_rodo_38=44555666000181", 1},
@@ -197,13 +256,15 @@ TEST_F(TX2MDFe, TellingRules) {
       {"vehicle combination with note 2021.001", {}, {}, 601, so2021001, "CATEGCOMBVEIC_RODO_213=07", 1},
       {"no vehicle combination before it", {}, {}, 601, nenhuma, "CATEGCOMBVEIC_RODO_213", 0},
       {"a PIX key with note 2021.001", {}, {}, 601, so2021001, "PIX_215=financeiro@pantanal.com.br", 1},
-      {"the PIX key suppresses the bank", {}, {}, 601, so2021001, "codBanco_191", 1},
+      {"the PIX key suppresses the bank", {}, {}, 601, so2021001, "codBanco_191", 0},
+      {"a payment by bank keeps it", {}, {}, 602, so2021001, "codBanco_191=104", 1},
       {"the PIX key suppresses IPEF", {}, {}, 601, so2021001, "CNPJIPEF_193", 0},
-      {"before the note both payments have a bank", {}, {}, 601, nenhuma, "codBanco_191", 2},
+      {"before the note the PIX payment has its bank too", {}, {}, 601, nenhuma, "codBanco_191", 1},
       {"high performance with note 2021.001", {}, {}, 601, so2021001, "indAltoDesemp_214=1", 1},
       {"advance with note 2021.002", {}, {}, 601, TNotasMDFe{false, true, false}, "vAdiant_216=2000.00", 1},
       {"no advance before it", {}, {}, 601, so2021001, "vAdiant_216", 0},
-      {"anticipation with note 2022.001", {}, {}, 601, TNotasMDFe{false, false, true}, "tpAntecip_218", 2},
+      {"anticipation with note 2022.001", {}, {}, 601, TNotasMDFe{false, false, true}, "tpAntecip_218=1", 1},
+      {"and on a payment by bank", {}, {}, 602, TNotasMDFe{false, false, true}, "tpAntecip_218=0", 1},
       {"no anticipation before it", {}, {}, 601, so2021001, "tpAntecip_218", 0},
       {"instalments by due date", {}, {}, 601, kTodas, "dVenc_198=2026-01-28", 1},
       {"a contracting party stays out with a CIOT", {}, {}, 601, kTodas, "INCLUIRINFCONTRATANTE", 0},

@@ -1,7 +1,8 @@
 #pragma once
 // What the document server makes of a posted CT-e or MDF-e text before the authority gets it:
 // the XML of the layout table, signed with a test certificate of the issuer, then the
-// authority's schema step (tools/fake-sefaz). Empty when the document passes.
+// authority's schema step (tools/fake-sefaz). Empty when the document passes. The scripted
+// document server refuses a lot so; the tests check a text with it.
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -68,6 +69,28 @@ inline std::string FalhaMDFe(const QString& tx2) {
   } catch (const Exception& e) {
     return e.Message().toStdString();
   }
+}
+
+// A posted MDF-e lot, manifest by manifest (each from its "incluirenviMDFe"): the first failure,
+// preceded by the manifest's key; empty when every one passes.
+inline std::string FalhaLoteMDFe(const QString& lote) {
+  QString texto = lote;
+  texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (texto.startsWith(QStringLiteral("Formato=tx2\n"))) texto = texto.mid(12);
+  QStringList manifestos;
+  for (const QString& linha : texto.split(QLatin1Char('\n'))) {
+    if (linha.compare(QStringLiteral("incluirenviMDFe"), Qt::CaseInsensitive) == 0 || manifestos.isEmpty()) manifestos << QString();
+    manifestos.last() += linha + QLatin1Char('\n');
+  }
+  for (const QString& m : manifestos) {
+    if (m.trimmed().isEmpty()) continue;
+    const std::string falha = FalhaMDFe(m);
+    if (falha.empty()) continue;
+    const qsizetype i = m.indexOf(QStringLiteral("id_3=MDFe"));
+    const QString chave = i < 0 ? QString() : m.mid(i + 9, 44);
+    return "MDF-e " + chave.toStdString() + ": " + falha;
+  }
+  return {};
 }
 
 }  // namespace esquematx2
