@@ -107,7 +107,7 @@ protected:
     rpt::SetPrintSink(sink);
     if (F_NotasEntradaDetalhe && F_NotasEntradaDetalhe->Q_ItemNotaServico->State() == dsEdit)
       F_NotasEntradaDetalhe->Q_ItemNotaServico->Cancel();
-    delete F_NotasEntrada;
+    if (F_NotasEntrada) F_NotasEntrada->Free();  // its destroy handler frees the header too
     F_NotasEntrada = nullptr;
     delete F_Titulo_Pagar;
     F_Titulo_Pagar = nullptr;

@@ -145,7 +145,7 @@ TEST_F(DemoRoadsTest, ItemEditorsSaveTheDemosLines) {
     ASSERT_GT(nota, 0) << e.estrada << ": a demonstração não tem nota de janeiro com essas linhas";
     const int total = int(Scalar(std::string("select count(*) from ") + e.linhas + " where sequencial_nota_entrada = " +
                                  std::to_string(nota)).asInt());
-    delete F_NotasEntrada;
+    if (F_NotasEntrada) F_NotasEntrada->Free();  // its destroy handler frees the header too
     F_NotasEntrada = nullptr;
     ASSERT_TRUE(Linha(nota, false)) << e.estrada << ": a nota não está na lista";
     int gravadas = 0;
@@ -194,7 +194,7 @@ TEST_F(DemoRoadsTest, HeaderDueDatesReachThePayableTitles) {
   for (const auto& e : estradas) {
     SCOPED_TRACE(e.estrada);
     const int64_t antes = Scalar(titulos).asInt();
-    delete F_NotasEntrada;
+    if (F_NotasEntrada) F_NotasEntrada->Free();  // its destroy handler frees the header too
     F_NotasEntrada = nullptr;
     ASSERT_TRUE(Linha(nota, false)) << e.estrada << ": a nota não está na lista";
     bool detalhe = false;
@@ -826,7 +826,7 @@ protected:
     ui::SetBoxService(&ui.script());
   }
   void TearDown() override {
-    delete F_NotasEntrada;
+    if (F_NotasEntrada) F_NotasEntrada->Free();  // its destroy handler frees the header too
     F_NotasEntrada = nullptr;
     if (F_eDoc_Nativo) F_eDoc_Nativo->Free();
     QCoreApplication::processEvents();

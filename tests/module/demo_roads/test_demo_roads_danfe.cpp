@@ -108,7 +108,7 @@ protected:
   }
   void TearDown() override {
     SetShellRunner(shell);
-    delete F_NotasEntrada;
+    if (F_NotasEntrada) F_NotasEntrada->Free();  // its destroy handler frees the header too
     F_NotasEntrada = nullptr;
     ModuleTest::TearDown();
   }

@@ -257,9 +257,9 @@ TEST(ComponenteCTe, AnotherStatesAuthoriserRefusesTheCTe) {
   f.close();
   e.cte.LoadConfig(ini);
   e.cte.ModoOperacao = vendor::TModoOperacaoCTe::moEPEC;
-  const QString tx2 = exemplo().replace(QStringLiteral("tpEmis_15=1\r\n"),
-                                        QStringLiteral("tpEmis_15=2\r\ndhCont_602=2026-01-15T09:50:00-03:00\r\n"
-                                                       "xJust_603=SEFAZ fora do ar desde as nove\r\n"));
+  // As the manager writes a row in EPEC: type 4 and its key.
+  const QString tx2 = fakesefaz::CTeEmEpec(
+      exemplo(), QStringLiteral("dhCont_602=2026-01-15T09:50:00-03:00\r\nxJust_603=SEFAZ fora do ar desde as nove\r\n"));
   EXPECT_EQ(codigo(e.cte.EnviarCTSincrono(e.cte.AssinarCT(e.cte.GerarXMLporTX2(tx2)))), "491");
   EXPECT_EQ(e.sefaz.Chamadas().back().autorizador, "SP");
 }
