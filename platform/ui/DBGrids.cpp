@@ -365,7 +365,7 @@ public:
     const QRect texto = opt.rect.adjusted(margem, 0, -margem, 0);
     const bool vazio = opt.text.isEmpty();  // the background alone
     const TextoPosto* posto = vazio ? nullptr : textoPosto(opt, texto.width());
-    if (posto && !(posto->cabe && posto->altura <= texto.height()))
+    if (posto && !((posto->cabe || posto->encurtado) && posto->altura <= texto.height()))
       return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
     p->save();
     p->setClipRect(opt.rect);
@@ -377,16 +377,18 @@ public:
     // Placed as the style places it: the layout's bounding height, whole pixels up.
     const QSize tamanho = QSizeF(posto->largura, std::ceil(posto->altura)).toSize();
     const QRect onde = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask, tamanho, texto);
-    posto->layout.draw(p, QPointF(texto.x(), onde.top()));
+    (posto->cabe ? posto->layout : *posto->encurtado).draw(p, QPointF(texto.x(), onde.top()));
     p->restore();
   }
 
 protected:
-  // A text laid out on one line of a cell's width, its glyphs kept for drawing.
+  // A text laid out on one line of a cell's width, its glyphs kept for drawing; a line too wide
+  // also as the style shortens it.
   struct TextoPosto {
     QTextLayout layout;
     bool cabe = false;  // on one line, whole, within the width
     qreal largura = 0, altura = 0;
+    std::unique_ptr<QTextLayout> encurtado;
   };
   struct ChaveTexto {
     QString texto;
@@ -425,11 +427,30 @@ protected:
     }
     posto->cabe = linha.isValid() && !layout.createLine().isValid() && linha.textLength() == opt.text.size() &&
                   linha.naturalTextWidth() <= largura;
+    const bool umaLinha = linha.isValid() && !posto->cabe && linha.textLength() == opt.text.size() && !quebra;
     if (linha.isValid()) {
       posto->largura = linha.naturalTextWidth();
       posto->altura = linha.height();
     }
     layout.endLayout();
+    // Shortened as the style shortens one line: the text elided to the width, a line separator
+    // after it, laid out line by line at the width (U+009C marks variants the style would pick).
+    if (umaLinha && layout.lineCount() == 1 && opt.textElideMode != Qt::ElideNone && !opt.text.contains(QChar(0x9c))) {
+      QString curto = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, largura);
+      if (curto.isEmpty() || curto.back() != QChar::LineSeparator) curto += QChar::LineSeparator;
+      auto e = std::make_unique<QTextLayout>(curto, opt.font);
+      e->setTextOption(comoEscrever);
+      e->setCacheEnabled(true);
+      e->beginLayout();
+      qreal y = 0;
+      for (QTextLine l = e->createLine(); l.isValid(); l = e->createLine()) {
+        l.setLineWidth(largura);
+        l.setPosition(QPointF(0, y));
+        y += l.height();
+      }
+      e->endLayout();
+      posto->encurtado = std::move(e);
+    }
     return postos.insert(std::move(chave), std::move(posto))->get();
   }
 
