@@ -19,11 +19,13 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QHash>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -350,8 +352,9 @@ public:
 
   // A plain cell whose text fits on one line (no box, image, focus or editor) is drawn as Fusion draws
   // it, background by the style, text laid out once; Fusion lays the text out three times
-  // (its size, its eliding, its drawing), the most of a screen's first paint. Anything else goes
-  // to the style.
+  // (its size, its eliding, its drawing), the most of a screen's first paint. A screen repeats
+  // its texts (codes, kinds, dates), so each text's layout is kept for the next cell with the same
+  // text, font and width. Anything else goes to the style.
   void pintarCelula(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -360,23 +363,10 @@ public:
     if (!simples(opt, style)) return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
     const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const QRect texto = opt.rect.adjusted(margem, 0, -margem, 0);
-    QTextOption comoEscrever;
-    comoEscrever.setWrapMode(opt.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap);
-    comoEscrever.setTextDirection(opt.direction);
-    comoEscrever.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    QTextLayout layout(opt.text, opt.font);
-    layout.setTextOption(comoEscrever);
-    layout.beginLayout();
-    QTextLine linha = layout.createLine();
-    if (linha.isValid()) {
-      linha.setLineWidth(texto.width());
-      linha.setPosition(QPointF(0, 0));
-    }
     const bool vazio = opt.text.isEmpty();  // the background alone
-    const bool cabe = vazio || (linha.isValid() && !layout.createLine().isValid() && linha.textLength() == opt.text.size() &&
-                                linha.naturalTextWidth() <= texto.width() && linha.height() <= texto.height());
-    layout.endLayout();
-    if (!cabe) return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    const TextoPosto* posto = vazio ? nullptr : textoPosto(opt, texto.width());
+    if (posto && !((posto->cabe || posto->encurtado) && posto->altura <= texto.height()))
+      return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
     p->save();
     p->setClipRect(opt.rect);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
@@ -385,13 +375,85 @@ public:
     if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
     p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     // Placed as the style places it: the layout's bounding height, whole pixels up.
-    const QSize tamanho = QSizeF(linha.naturalTextWidth(), std::ceil(linha.height())).toSize();
+    const QSize tamanho = QSizeF(posto->largura, std::ceil(posto->altura)).toSize();
     const QRect onde = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask, tamanho, texto);
-    layout.draw(p, QPointF(texto.x(), onde.top()));
+    (posto->cabe ? posto->layout : *posto->encurtado).draw(p, QPointF(texto.x(), onde.top()));
     p->restore();
   }
 
 protected:
+  // A text laid out on one line of a cell's width, its glyphs kept for drawing; a line too wide
+  // also as the style shortens it.
+  struct TextoPosto {
+    QTextLayout layout;
+    bool cabe = false;  // on one line, whole, within the width
+    qreal largura = 0, altura = 0;
+    std::unique_ptr<QTextLayout> encurtado;
+  };
+  struct ChaveTexto {
+    QString texto;
+    QFont fonte;
+    int largura;
+    int como;  // alignment, direction and wrapping
+    bool operator==(const ChaveTexto& o) const {
+      return largura == o.largura && como == o.como && texto == o.texto && fonte == o.fonte;
+    }
+  };
+  friend size_t qHash(const ChaveTexto& k, size_t seed = 0) { return qHashMulti(seed, k.texto, k.fonte, k.largura, k.como); }
+  mutable QHash<ChaveTexto, std::shared_ptr<TextoPosto>> postos;
+
+  const TextoPosto* textoPosto(const QStyleOptionViewItem& opt, int largura) const {
+    const bool quebra = opt.features & QStyleOptionViewItem::WrapText;
+    const Qt::Alignment alinhamento = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    ChaveTexto chave{opt.text, opt.font, largura, int(alinhamento) | (int(opt.direction) << 16) | (quebra ? 1 << 20 : 0)};
+    auto it = postos.constFind(chave);
+    if (it != postos.constEnd()) return it->get();
+    if (postos.size() >= 4096) postos.clear();  // a long scroll through ever new texts
+    auto posto = std::make_shared<TextoPosto>();
+    QTextOption comoEscrever;
+    comoEscrever.setWrapMode(quebra ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    comoEscrever.setTextDirection(opt.direction);
+    comoEscrever.setAlignment(alinhamento);
+    QTextLayout& layout = posto->layout;
+    layout.setText(opt.text);
+    layout.setFont(opt.font);
+    layout.setTextOption(comoEscrever);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine linha = layout.createLine();
+    if (linha.isValid()) {
+      linha.setLineWidth(largura);
+      linha.setPosition(QPointF(0, 0));
+    }
+    posto->cabe = linha.isValid() && !layout.createLine().isValid() && linha.textLength() == opt.text.size() &&
+                  linha.naturalTextWidth() <= largura;
+    const bool umaLinha = linha.isValid() && !posto->cabe && linha.textLength() == opt.text.size() && !quebra;
+    if (linha.isValid()) {
+      posto->largura = linha.naturalTextWidth();
+      posto->altura = linha.height();
+    }
+    layout.endLayout();
+    // Shortened as the style shortens one line: the text elided to the width, a line separator
+    // after it, laid out line by line at the width (U+009C marks variants the style would pick).
+    if (umaLinha && layout.lineCount() == 1 && opt.textElideMode != Qt::ElideNone && !opt.text.contains(QChar(0x9c))) {
+      QString curto = QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, largura);
+      if (curto.isEmpty() || curto.back() != QChar::LineSeparator) curto += QChar::LineSeparator;
+      auto e = std::make_unique<QTextLayout>(curto, opt.font);
+      e->setTextOption(comoEscrever);
+      e->setCacheEnabled(true);
+      e->beginLayout();
+      qreal y = 0;
+      for (QTextLine l = e->createLine(); l.isValid(); l = e->createLine()) {
+        l.setLineWidth(largura);
+        l.setPosition(QPointF(0, y));
+        y += l.height();
+      }
+      e->endLayout();
+      posto->encurtado = std::move(e);
+    }
+    return postos.insert(std::move(chave), std::move(posto))->get();
+  }
+
   static bool simples(const QStyleOptionViewItem& opt, const QStyle* style) {
     if (qstrcmp(style->metaObject()->className(), "QFusionStyle") != 0) return false;
     if (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) return false;

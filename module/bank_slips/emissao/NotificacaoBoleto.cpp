@@ -89,7 +89,6 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     return true;
   }
 
-  auto notify = std::make_unique<TF_Notify>();
   auto notificacao = std::make_unique<TNotificacoes>();
   TStringList lista;
   TNotificacoes& n = *notificacao;
@@ -133,7 +132,8 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
   const QString remetente = Trim(SNotificacao(d, "REMETENTE_DEFAULT"));
   if (!Trim(destinatarios).isEmpty() && !remetente.isEmpty()) {
     lista.AddObject(FloatToStr(SequencialTitulo), notificacao.get());
-    return notify->notificar(&lista);
+    if (!Notify) Notify = std::make_unique<TF_Notify>();
+    return Notify->notificar(&lista);
   }
   if (boleto_p::EmailSemEnderecoAvisado || !GerenciadorEdocAtribuido()) return true;
   auto nfe = boleto_p::Consulta(QStringLiteral(

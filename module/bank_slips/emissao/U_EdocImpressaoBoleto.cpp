@@ -9,6 +9,7 @@
 #include "module/bank_slips/emissao/U_EdocImpressaoBoleto_p.h"
 #include "module/bank_slips/emissao/U_MensagemNossoNumero.h"
 #include "module/bank_slips/gbCobranca.h"
+#include "module/framework/U_Notify.h"
 #include "module/framework/U_Preview.h"
 #include "module/framework/U_TAVRO.h"
 #include "platform/data/DBTables.h"
@@ -143,6 +144,7 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(TComponent* AOwner) : TFilter(AOw
 
 TF_eDocImpressaoBoleto::~TF_eDocImpressaoBoleto() {
   if (F_eDocImpressaoBoleto == this) F_eDocImpressaoBoleto = nullptr;
+  Notify.reset();
 }
 
 void TF_eDocImpressaoBoleto::FormCreate(TObject*) {

@@ -12,6 +12,7 @@
 
 class TButton;
 class TDataSet;
+class TF_Notify;
 class TQuery;
 class TgbTitulo;
 class TppReport;
@@ -107,6 +108,9 @@ class TF_eDocImpressaoBoleto : public TFilter {
   std::unique_ptr<TppReport> ppRpDuplicata;
 
  private:
+  // The notification queue of the slip e-mails, built at the first e-mail and kept for the
+  // next: a run queues one e-mail per slip.
+  std::unique_ptr<TF_Notify> Notify;
   // A box, or an exception with the same text from the receivable-title screen.
   void Avisa(const QString& Texto, bool Informacao = false);
   // A slip object with the form's design-time values, for each title anew.

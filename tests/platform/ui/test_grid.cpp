@@ -129,7 +129,8 @@ TEST_F(GridTest, ColumnsChangedInsideAnUpdateReachTheViewAtItsEnd) {
 }
 
 // The grid draws its plain cells itself: pixel for pixel what the style draws for them, with a
-// row selected, texts aligned right and left, a column too narrow for its texts and empty cells.
+// row selected, texts aligned right and left, a column too narrow for its texts and empty cells,
+// and again when it draws them from the layouts it kept.
 TEST_F(GridTest, CellsPaintAsTheStyleDrawsThem) {
   ASSERT_STREQ(view()->style()->metaObject()->className(), "QFusionStyle");
   grid->Columns()->Items(1)->SetAlignment(taRightJustify);
@@ -144,6 +145,8 @@ TEST_F(GridTest, CellsPaintAsTheStyleDrawsThem) {
   v->setItemDelegate(proprio);
   ASSERT_EQ(nosso.size(), estilo.size());
   EXPECT_TRUE(nosso == estilo);
+  // Painted again, from the texts laid out the first time.
+  EXPECT_TRUE(v->viewport()->grab().toImage() == estilo);
 }
 
 TEST_F(GridTest, FootersSumAndCountAndFollowChanges) {
