@@ -94,7 +94,7 @@ QString CampoNativoCTe(TDataSet* q, const char* nome) { return Texto(q, nome); }
 // its row: every later consultation, resolve, cancellation and print reads it back from there,
 // whatever mode code the row holds (EPEC is 2 on the row and 4 in the key).
 QString GuardarChaveCTe(double id_cte, const QString& chave, const QString& tpEmis) {
-  const QString nova = nativo::comum::ChaveDoTipoEmissao(chave, tpEmis);
+  const QString nova = ChaveDoTipoEmissao(chave, tpEmis);
   if (nova.size() != 44) return chave;
   Executar(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "),
            QStringLiteral("BEGIN UPDATE TAVRO_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE "

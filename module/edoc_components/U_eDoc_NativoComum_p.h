@@ -69,16 +69,6 @@ inline Variant Valor(const QString& sql, const Parametros& params) {
   return edoc::consulta::PrimeiroValor(QStringLiteral("Data_Base"), sql, params, edoc::consulta::Ausente::Recusa);
 }
 
-// The access key carries the emission type in its 35th digit under its check digit: the key
-// of the same document in the type `tpEmis` (the key itself when it is no key, `tpEmis` no
-// type, or the key already of that type: the check digit is made again only with the type).
-inline QString ChaveDoTipoEmissao(const QString& chave, const QString& tpEmis) {
-  if (chave.size() != 44 || tpEmis.size() != 1 || !tpEmis.front().isDigit() || tpEmis == u"0" || chave.mid(34, 1) == tpEmis)
-    return chave;
-  const QString base = chave.left(34) + tpEmis + chave.mid(35, 8);
-  return base + Modulo11(base, 9, false);
-}
-
 // A file name from an access key: its digits only, so no key can reach another folder.
 inline QString NomeDaChave(const QString& chave) {
   QString r;

@@ -52,7 +52,7 @@ struct DocumentoNativoEnvio {
 void ChaveDaForma(double id, int forma) {
   const QString chave = VarToStr(Valor(QStringLiteral("SELECT CHAVE_ACESSO FROM TAVRO_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID"),
                                        {{"ID", Variant(id)}}));
-  const QString nova = nativo::comum::ChaveDoTipoEmissao(chave, QString::number(forma));
+  const QString nova = ChaveDoTipoEmissao(chave, QString::number(forma));
   if (nova == chave) return;
   Executar(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! "),
            QStringLiteral("begin\n"

@@ -2,6 +2,7 @@
 // their selection, the server's MDF-e status and mode, the send with its lot consultation,
 // "Resolve", the results applied to the rows and the state writers.
 #include <algorithm>
+#include <map>
 
 #include "module/edoc_server/U_eDoc.h"
 
@@ -14,6 +15,7 @@
 #include "module/edoc_server/U_eDoc_p.h"
 #include "module/framework/U_RetornoEdoc.h"
 #include "module/framework/U_TAVRO.h"
+#include "module/framework/U_Utilitarios.h"
 #include "platform/data/DBTables.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
@@ -346,16 +348,31 @@ double TF_eDoc::obterNumeroLoteMDFe() { return edoc::tx2::proximoLoteMDFe(); }
 void TF_eDoc::setarFormaEmissaoMDFe(TMDFe& mdfe, const QString& motivo) {
   const TFormaEmissao f = obterFormaEmissaoMDFe();
   mdfe.descricaoFormaEmissao = f.descricao;
-  Escreve(QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! "),
+  // The key carries the mode in its 35th digit: a manifest typed in one mode and sent in the
+  // other goes with the key of the mode it is sent in, kept on its row for every later step.
+  const QString chave = ChaveDoTipoEmissao(mdfe.chave_acesso, QString::number(f.codigo));
+  const bool outraChave = chave != mdfe.chave_acesso;
+  const QString erro = QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! ");
+  const QString sql =
           QStringLiteral("BEGIN\n"
                          "  UPDATE TAVRO_FIS.MDFE\n"
                          "     SET CONTINGENCIA_DATA = DECODE(:FORMA, 2, TRUNC(SYSDATE), NULL),\n"
-                         "         CONTINGENCIA_JUSTIFICATIVA = DECODE(:FORMA, 2, :MOTIVO, NULL),\n"
-                         "         FORMA_EMISSAO = :FORMA\n"
-                         "   WHERE ID_MDFE = :ID_MDFE;\n"
-                         "  COMMIT;\n"
-                         "END;"),
-          {{"FORMA", Variant(int(f.codigo))}, {"MOTIVO", Variant(motivo)}, {"ID_MDFE", Variant(mdfe.id_mdfe)}});
+                         "         CONTINGENCIA_JUSTIFICATIVA = DECODE(:FORMA, 2, :MOTIVO, NULL),\n") +
+              (outraChave ? QStringLiteral("         CHAVE_ACESSO = :CHAVE,\n"
+                                           "         CHAVE_ACESSO_DIGITO = :DIGITO,\n")
+                          : QString()) +
+              QStringLiteral("         FORMA_EMISSAO = :FORMA\n"
+                             "   WHERE ID_MDFE = :ID_MDFE;\n"
+                             "  COMMIT;\n"
+                             "END;");
+  const Variant forma(int(f.codigo)), id(mdfe.id_mdfe);
+  if (outraChave)
+    Escreve(erro, sql,
+            {{"FORMA", forma}, {"MOTIVO", Variant(motivo)}, {"CHAVE", Variant(chave)},
+             {"DIGITO", Variant(chave.right(1).toInt())}, {"ID_MDFE", id}});
+  else
+    Escreve(erro, sql, {{"FORMA", forma}, {"MOTIVO", Variant(motivo)}, {"ID_MDFE", id}});
+  mdfe.chave_acesso = chave;
 }
 
 void TF_eDoc::gerarTX2MDFe(TMDFe& mdfe, double numeroLote) {
@@ -452,6 +469,7 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
   const QString motivo = obterMotivoContingencia();
   std::vector<QStringList> blocos;
   std::vector<int> montados;
+  std::map<QString, int> enviadas;  // the key each manifest went with, and its id
   TMDFe m;
   for (selecao.First(); !selecao.Eof(); selecao.Next()) {
     m.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
@@ -466,6 +484,7 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
       for (int id : montados) setarSituacaoMDFeDigitacao(id);
       throw;
     }
+    enviadas[m.chave_acesso] = m.id_mdfe;
     QStringList linhas;
     for (int i = 0; i < m.MDFe->Count(); ++i) linhas << m.MDFe->Strings(i);
     blocos.push_back(std::move(linhas));
@@ -495,10 +514,11 @@ TRetornoManager TF_eDoc::enviarLoteMDFe(TQuery& selecao) {
   for (const QString& linha : edoc::LinhasResposta(consultas)) {
     try {
       const QString chave = edoc::mdfe::chaveLinhaConsulta(linha, d);
-      if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), Variant(chave))) continue;
-      const double id = selecao.FieldByName(QStringLiteral("ID_MDFE"))->AsFloat();
+      const auto enviada = enviadas.find(chave);
+      if (chave.isEmpty() || enviada == enviadas.end()) continue;
+      const double id = enviada->second;
       r = edoc::envio::tratarRetornoContingencia(
-          id, TextoMDFe(&selecao, "CHAVE_ACESSO"), linha, modo, false,
+          id, chave, linha, modo, false,
           [d](const QString& l, double i, TRetornoManager& x) { edoc::mdfe::lerLinhaLote(l, d, i, x); },
           [this](const QString& c, double i, TRetornoManager& x) { consultarMDFe(c, i, x); });
       aplicarSituacaoMDFe(r, false);

@@ -164,6 +164,13 @@ QString Modulo11(const QString& Numero, int Base, bool Resto) {
   return QString::number(r <= 1 ? 0 : 11 - r);
 }
 
+QString ChaveDoTipoEmissao(const QString& chave, const QString& tpEmis) {
+  if (chave.size() != 44 || tpEmis.size() != 1 || !tpEmis.front().isDigit() || tpEmis == u"0" || chave.mid(34, 1) == tpEmis)
+    return chave;
+  const QString base = chave.left(34) + tpEmis + chave.mid(35, 8);
+  return base + Modulo11(base, 9, false);
+}
+
 QString ValidaChaveAcesso(const QString& Chave, int CodigoUF, const QString& CNPJ,
                           TDateTime DataEmissao, int Modelo, int Serie, int Numero,
                           const QString& CNPJAlternativo) {

@@ -63,6 +63,10 @@ QString Modulo11(const QString& Numero, int Base, bool Resto);
 QString ValidaChaveAcesso(const QString& Chave, int CodigoUF, const QString& CNPJ,
                           TDateTime DataEmissao, int Modelo, int Serie, int Numero,
                           const QString& CNPJAlternativo);
+// The access key carries the emission type in its 35th digit under its check digit: the key
+// of the same document in the type `tpEmis` (the key itself when it is no key, `tpEmis` no
+// type, or the key already of that type: the check digit is made again only with the type).
+QString ChaveDoTipoEmissao(const QString& chave, const QString& tpEmis);
 
 // ---------------------------------------------------------------- digests
 

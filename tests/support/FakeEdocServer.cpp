@@ -620,7 +620,12 @@ struct FakeEdocServer::Impl {
     // The server makes each manifest's XML and checks it against the published schema before
     // the authority gets it: a lot with one that fails is refused whole, nothing kept.
     if (const std::string falha = esquematx2::FalhaLoteMDFe(QString::fromStdString(texto)); !falha.empty()) {
-      corpo = "EXCEPTION|EspdManMDFeException|215 - Rejeicao: Falha no schema XML [" + falha + "]";
+      // A key that is not the concatenation of its fields is the authority's own refusal.
+      const bool chaveErrada = falha.find("não confere com a chave de acesso") != std::string::npos ||
+                               falha.find("dígito verificador não confere") != std::string::npos;
+      corpo = chaveErrada ? "EXCEPTION|EspdManMDFeException|502 - Rejeição: Erro na Chave de Acesso - Campo Id não "
+                            "corresponde à concatenação dos campos correspondentes [" + falha + "]"
+                          : "EXCEPTION|EspdManMDFeException|215 - Rejeicao: Falha no schema XML [" + falha + "]";
       return true;
     }
     long long lote = 0;

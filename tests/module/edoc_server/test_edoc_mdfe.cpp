@@ -275,6 +275,61 @@ TEST_F(MDFeTest, RefusalsAndTheModeOnTheRows) {
   });
 }
 
+// A manifest typed in normal mode and sent in contingency goes with the key of the mode it is
+// sent in (emission type in the key's 35th digit, its check digit made again), kept on its row,
+// so the authority finds its Id made of its fields; sent again in normal mode it gets its first
+// key back.
+TEST_F(MDFeTest, AManifestSentInAnotherModeGoesWithTheKeyOfThatMode) {
+  const QString digitada = QString::fromStdString(Chave(605));
+  ASSERT_EQ(digitada.mid(34, 1), "1");
+  auto digito = [](const QString& k) {
+    int soma = 0, peso = 2;
+    for (qsizetype i = k.size() - 1; i >= 0; --i) {
+      soma += k[i].digitValue() * peso;
+      peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int r = soma % 11;
+    return QString::number(r <= 1 ? 0 : 11 - r);
+  };
+  Pagina([&](TF_eDoc& f) {
+    const struct {
+      int item;
+      const char* tpEmis;
+    } casos[] = {{1, "2"}, {0, "1"}};
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.tpEmis);
+      Exec("update tavro_fis.mdfe set situacao_mdfe = 'D' where id_mdfe = " + std::to_string(ids[605]));
+      f.comboModo->SetItemIndex(c.item);
+      f.ComboBoxMotivoContingencia->SetItemIndex(1);
+      Marcar(f, {605});
+      ui::testing::click(*f.btnEnvia);
+      const auto envios = Pedidos("POST", "/ManagerAPIWeb/mdfe/envia");
+      ASSERT_FALSE(envios.empty());
+      std::string arquivo;
+      for (const auto& [k, v] : envios.back().campos)
+        if (k == "arquivo") arquivo = v;
+      QString chave, tpEmis, cDV;
+      for (const QString& l : QString::fromStdString(arquivo).split(QStringLiteral("\r\n"))) {
+        if (l.startsWith(QStringLiteral("id_3=MDFe"))) chave = l.mid(9);
+        if (l.startsWith(QStringLiteral("tpEmis_15="))) tpEmis = l.mid(10);
+        if (l.startsWith(QStringLiteral("cDV_12="))) cDV = l.mid(7);
+      }
+      ASSERT_EQ(chave.size(), 44) << arquivo;
+      EXPECT_EQ(tpEmis, c.tpEmis);
+      EXPECT_EQ(chave.mid(34, 1), tpEmis);
+      EXPECT_EQ(chave.right(1), digito(chave.left(43)));
+      EXPECT_EQ(cDV, chave.right(1));
+      EXPECT_EQ(chave.left(34) + chave.mid(35, 8), digitada.left(34) + digitada.mid(35, 8));
+      EXPECT_EQ(esquematx2::FalhaMDFe(QString::fromStdString(arquivo)), "");
+      EXPECT_EQ(QString::fromStdString(Chave(605)), chave);
+      EXPECT_EQ(QString::fromStdString(Coluna(605, "chave_acesso_digito")), cDV);
+      EXPECT_FALSE(Log(f).join("\n").contains(QStringLiteral("502"))) << Log(f).join("\n").toStdString();
+      EXPECT_EQ(Cor(f, "MDFe: 605 : Resultado:"), clGreen) << Log(f).join("\n").toStdString();
+    }
+  });
+  EXPECT_EQ(QString::fromStdString(Chave(605)), digitada);
+}
+
 // A toll voucher whose purchase number is not digits: the builder's refusal in red, nothing of
 // the lot posted, and the manifest refused with the one built before it back in typing.
 TEST_F(MDFeTest, APurchaseNumberNotOfDigitsPostsNothingAndLeavesTheLotInTyping) {
