@@ -141,4 +141,27 @@ TEST_F(DemoRoadsNFeTest, VoidsARangeOfNumbers) {
   EXPECT_EQ(listadas, 1) << estrada << ": a faixa não aparece entre as inutilizadas";
 }
 
+// "Resolve" of the demo's NF-e 9602, left in processing (its lot's answer lost) while the server
+// holds it authorised: the row ends A with the server's protocol and XML.
+TEST_F(DemoRoadsNFeTest, ResolvesTheDemosNFeInProcessing) {
+  const std::string estrada = "Resolve da NF-e";
+  const int id = int(Scalar("select min(id_nota_fiscal) from tavro_nfe.nota_fiscal where codigo_empresa = 1 and "
+                            "numero_documento = 9602 and situacao = 'P'").asInt());
+  ASSERT_GT(id, 0) << estrada << ": a demonstração não tem a NF-e 9602 em processamento";
+  const std::string chave = Coluna("chave_acesso", id);
+  ASSERT_EQ(chave.size(), 44u) << estrada << ": a NF-e não tem chave de acesso";
+  servidor.Conhecer(chave);
+  QString log;
+  Pagina(estrada, id, [&](TF_eDoc& f) {
+    ui::testing::click(*f.btnResolve);
+    log = LogDaPagina(f);
+    EXPECT_EQ(f.Q_NFe->FieldByName("SITUACAO")->AsString(), "A") << log.toStdString();
+  });
+  const auto livro = servidor.Documentos().at(chave);
+  ASSERT_FALSE(livro.protocolo.empty());
+  EXPECT_EQ(Coluna("situacao || '/' || numero_protocolo", id), "A/" + livro.protocolo) << estrada << "\n" << log.toStdString();
+  EXPECT_EQ(QString::fromStdString(Coluna("arquivo_nfe", id)).trimmed().toStdString(), livro.xml) << log.toStdString();
+  EXPECT_FALSE(log.contains("ainda não instalada")) << log.toStdString();
+}
+
 }  // namespace demoroads_nfe
