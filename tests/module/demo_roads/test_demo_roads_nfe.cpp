@@ -80,6 +80,13 @@ TEST_F(DemoRoadsNFeTest, CancelsTheDemosAuthorisedNFe) {
     EXPECT_TRUE(f.GroupBoxCancelamento->Visible());
   });
   EXPECT_TRUE(dialogo) << estrada << ": o diálogo de cancelamento não abriu";
+  std::vector<tavrotest::PedidoRecebido> pedidos;
+  for (const auto& p : servidor.Pedidos())
+    if (p.metodo == "POST" && p.caminho == "/ManagerAPIWeb/nfe/cancela") pedidos.push_back(p);
+  ASSERT_EQ(pedidos.size(), 1u) << estrada << ": o cancelamento não chegou ao servidor\n" << log.toStdString();
+  ASSERT_GE(pedidos[0].campos.size(), 2u) << pedidos[0].corpo;
+  const std::vector<std::pair<std::string, std::string>> campos(pedidos[0].campos.begin(), pedidos[0].campos.begin() + 2);
+  EXPECT_EQ(campos, (std::vector<std::pair<std::string, std::string>>{{"ChaveNota", chave}, {"Justificativa", motivo.toStdString()}}));
   const auto livro = servidor.Documentos().at(chave);
   ASSERT_FALSE(livro.protocoloCancelamento.empty()) << estrada << ": o cancelamento não chegou ao servidor\n"
                                                     << log.toStdString();
