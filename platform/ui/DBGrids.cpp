@@ -364,10 +364,10 @@ public:
   void pintarCelula(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     const auto* m = static_cast<const GridModel*>(index.model());
-    m->corAParte = true;
+    if (m) m->corAParte = true;
     initStyleOption(&opt, index);
-    m->corAParte = false;
-    const QVariant cor = std::exchange(m->corTexto, QVariant());
+    const QVariant cor = m ? std::exchange(m->corTexto, QVariant()) : QVariant();
+    if (m) m->corAParte = false;
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
     const auto doEstilo = [&] {
