@@ -57,6 +57,10 @@ public:
   bool grouped = false;
   std::vector<int> viewRows;
   std::vector<QString> groupTexts;
+  // While the delegate sets a cell up it takes the text colour apart (`corTexto`), so a plain
+  // cell's colour does not copy the palette; cells the style draws get it in their palette.
+  mutable bool corAParte = false;
+  mutable QVariant corTexto;
 
   int viewRowCount() const { return grouped ? int(viewRows.size()) : rows; }
   int recOf(int viewRow) const {
@@ -160,9 +164,11 @@ public:
       const int role = rd.role();
       if (ds && index.isValid() && size_t(index.column()) < columns.size() && recOf(index.row()) > 0 &&
           (role == Qt::DecorationRole || role == Qt::BackgroundRole || role == Qt::ForegroundRole ||
-           role == Qt::FontRole))
-        rd.setData(lookData(*ds, recOf(index.row()), columns[size_t(index.column())], role, look));
-      else
+           role == Qt::FontRole)) {
+        QVariant v = lookData(*ds, recOf(index.row()), columns[size_t(index.column())], role, look);
+        if (role == Qt::ForegroundRole && corAParte) corTexto = std::move(v);
+        else rd.setData(std::move(v));
+      } else
         rd.setData(data(index, role));
     }
   }
@@ -357,23 +363,32 @@ public:
   // text, font and width. Anything else goes to the style.
   void pintarCelula(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
+    const auto* m = static_cast<const GridModel*>(index.model());
+    if (m) m->corAParte = true;
     initStyleOption(&opt, index);
+    const QVariant cor = m ? std::exchange(m->corTexto, QVariant()) : QVariant();
+    if (m) m->corAParte = false;
     const QWidget* w = opt.widget;
     QStyle* style = w ? w->style() : QApplication::style();
-    if (!simples(opt, style)) return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    const auto doEstilo = [&] {
+      if (cor.canConvert<QBrush>()) opt.palette.setBrush(QPalette::Text, qvariant_cast<QBrush>(cor));
+      if (caixa(opt, style)) return pintarCaixa(p, opt, style);
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    };
+    if (!simples(opt, style)) return doEstilo();
     const int margem = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
     const QRect texto = opt.rect.adjusted(margem, 0, -margem, 0);
     const bool vazio = opt.text.isEmpty();  // the background alone
     const TextoPosto* posto = vazio ? nullptr : textoPosto(opt, texto.width());
-    if (posto && !((posto->cabe || posto->encurtado) && posto->altura <= texto.height()))
-      return style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    if (posto && !((posto->cabe || posto->encurtado) && posto->altura <= texto.height())) return doEstilo();
     p->save();
     p->setClipRect(opt.rect);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
     if (vazio) return p->restore();
     QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active)) cg = QPalette::Inactive;
-    p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    if (opt.state & QStyle::State_Selected) p->setPen(opt.palette.color(cg, QPalette::HighlightedText));
+    else p->setPen(cor.canConvert<QBrush>() ? qvariant_cast<QBrush>(cor).color() : opt.palette.color(cg, QPalette::Text));
     // Placed as the style places it: the layout's bounding height, whole pixels up.
     const QSize tamanho = QSizeF(posto->largura, std::ceil(posto->altura)).toSize();
     const QRect onde = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment & Qt::AlignVertical_Mask, tamanho, texto);
@@ -452,6 +467,28 @@ protected:
       posto->encurtado = std::move(e);
     }
     return postos.insert(std::move(chave), std::move(posto))->get();
+  }
+
+  // A tick-box cell (no text, image, focus or editor) as Fusion draws it: the background, then
+  // the box at its place; the style's whole item drawing also lays out an image and a text.
+  static bool caixa(const QStyleOptionViewItem& opt, const QStyle* style) {
+    return qstrcmp(style->metaObject()->className(), "QFusionStyle") == 0 &&
+           (opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                            QStyleOptionViewItem::HasDisplay)) == QStyleOptionViewItem::HasCheckIndicator &&
+           opt.text.isEmpty() && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing));
+  }
+  static void pintarCaixa(QPainter* p, QStyleOptionViewItem& opt, const QStyle* style) {
+    const QWidget* w = opt.widget;
+    p->save();
+    p->setClipRect(opt.rect);
+    const QRect marca = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, w);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+    opt.rect = marca;
+    opt.state |= opt.checkState == Qt::Checked            ? QStyle::State_On
+                 : opt.checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
+                                                          : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &opt, p, w);
+    p->restore();
   }
 
   static bool simples(const QStyleOptionViewItem& opt, const QStyle* style) {

@@ -128,13 +128,26 @@ TEST_F(GridTest, ColumnsChangedInsideAnUpdateReachTheViewAtItsEnd) {
   EXPECT_EQ(view()->model()->columnCount(), 1);
 }
 
-// The grid draws its plain cells itself: pixel for pixel what the style draws for them, with a
-// row selected, texts aligned right and left, a column too narrow for its texts and empty cells,
-// and again when it draws them from the layouts it kept.
+// The grid draws its plain cells and tick boxes itself: pixel for pixel what the style draws for
+// them, with a row selected, texts aligned right and left, a column too narrow for its texts,
+// empty cells, ticked and unticked boxes, coloured texts and backgrounds, and again when it draws
+// them from the layouts it kept.
 TEST_F(GridTest, CellsPaintAsTheStyleDrawsThem) {
   ASSERT_STREQ(view()->style()->metaObject()->className(), "QFusionStyle");
+  grid->Columns()->Items(0)->SetCheckBox(true, QStringLiteral("1"), QStringLiteral("0"));
   grid->Columns()->Items(1)->SetAlignment(taRightJustify);
   grid->Columns()->Items(2)->SetWidth(30);
+  for (int r : {1, 2}) {
+    ds->SetRecNo(r);
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("SELECAO"))->SetAsString(QStringLiteral("1"));
+    ds->Post();
+  }
+  grid->OnGetCellColor = [&](TObject*, TColumn*, bool, TCellLook& look) {
+    const QString s = ds->FieldByName(QStringLiteral("DESC_SITUACAO"))->AsString();
+    if (s == QStringLiteral("Cancelada") || s == QStringLiteral("Autorizada")) look.FontColor = clRed;
+    if (s == QStringLiteral("Autorizada")) look.Background = 0x6A240A;
+  };
   ds->SetRecNo(2);
   QTableView* v = view();
   const QImage nosso = v->viewport()->grab().toImage();
