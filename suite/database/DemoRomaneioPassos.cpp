@@ -110,7 +110,7 @@ void nativeShippingListSteps(Context& c) {
                                   {"id_especie_cobranca", especie ? Value::integer(especie) : Value::null()},
                                   {"situacao", Value::text("A")}});
     char chave[64];
-    std::snprintf(chave, sizeof chave, "352501%s55001%09d1%08d", cnpj.c_str(), numero, 10000000 + numero);
+    std::snprintf(chave, sizeof chave, "502501%s55001%09d1%08d", cnpj.c_str(), numero, 10000000 + numero);
     c.insert("tavro_nfe.nota_fiscal", {{"id_nota_fiscal", Value::integer(id)},
                                        {"codigo_empresa", Value::integer(company)},
                                        {"tipo_documento", Value::integer(1)},

@@ -1,5 +1,5 @@
 #pragma once
-// The in-process manager's tests: the demo database with the components company (2) in SP,
+// The in-process manager's tests: the demo database with the components company (2) as shipped (MS),
 // its certificate, the fake authority, nfeConfig.ini and cteConfig.ini, scripted boxes, a temporary folder and
 // the entry that opens the manager as e&Doc does.
 #include <QCoreApplication>
@@ -62,10 +62,6 @@ protected:
     Exec("update tavro_nfe.parametros set caminho_certificado = :C, senha_certificado = :S, qtd_dias_notificacao = null, "
          "edoc_motivos_contingencia = 'Falha na internet; ;SEFAZ fora do ar' where codigo_empresa = 2",
          b);
-    Exec("update tavro_fis.empresa set uf = 'SP' where codigo_empresa = 2");
-    // That puts the components company in São Paulo while the demo's documents keep the state of
-    // its city (Mato Grosso do Sul): the states each authoriser serves are not held against them.
-    sefaz->SetEstadoEstrito(false);
     Exec("update tavro_ven.parametros set utiliza_nfe = 1 where codigo_empresa = 2");
     Nota(9001, "A", 4711);
     Sync();

@@ -398,11 +398,10 @@ TEST_F(CancelamentoNativoTest, TheCouponIsCancelledOnlyWithTheWholeCancellation)
 }
 
 
-// A host kept on UTC cancelling for a company in Mato Grosso: the event is dated in Cuiabá's
-// wall time with its -04:00, the true instant, and the authority registers it.
-TEST_F(CancelamentoNativoTest, OnAUtcHostAnMTCompanysEventIsDatedInCuiaba) {
+// A host kept on UTC cancelling for the demo's company in Mato Grosso do Sul: the event is dated
+// in Campo Grande's wall time with its -04:00, the true instant, and the authority registers it.
+TEST_F(CancelamentoNativoTest, OnAUtcHostAnMSCompanysEventIsDatedInCampoGrande) {
   tavrotest::ZonaHost zona("UTC");
-  Exec("update tavro_fis.empresa set uf = 'MT' where codigo_empresa = 2");
   const int id = IdDe("Cancela Componentes Ltda");
   ASSERT_GT(id, 0);
   const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
@@ -424,7 +423,7 @@ TEST_F(CancelamentoNativoTest, OnAUtcHostAnMTCompanysEventIsDatedInCuiaba) {
       EXPECT_TRUE(dh.endsWith("-04:00")) << dh.toStdString();
       const QDateTime instante = QDateTime::fromString(dh, Qt::ISODate);
       EXPECT_TRUE(instante >= antes && instante <= depois) << dh.toStdString();
-      // The wall time is Cuiabá's: four hours behind the UTC host's clock.
+      // The wall time is Campo Grande's: four hours behind the UTC host's clock.
       EXPECT_EQ(dh.left(19), instante.toUTC().addSecs(-4 * 3600).toString("yyyy-MM-ddTHH:mm:ss")) << dh.toStdString();
     }
   EXPECT_EQ(eventos, 1);

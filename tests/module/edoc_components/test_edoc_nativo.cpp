@@ -104,9 +104,9 @@ TEST_F(NativoTest, EDocOpensTheNFeWithTheServiceStatusReadThroughTheComponent) {
       EXPECT_EQ(f.spdNFe->ModoOperacao, vendor::TModoOperacaoNFe::moNormal);
       EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
       EXPECT_EQ(f.comboModo->Items()->Text().split("\r\n", Qt::SkipEmptyParts),
-                QStringList({"Normal", "SVC-AN", "EPEC"}));
+                QStringList({"Normal", "SVC-RS", "EPEC"}));
       EXPECT_EQ(f.comboModo->ItemIndex(), 0);
-      EXPECT_EQ(f.Label22->Caption(), QStringLiteral("Situação SVC-AN"));
+      EXPECT_EQ(f.Label22->Caption(), QStringLiteral("Situação SVC-RS"));
       EXPECT_EQ(f.ComboBoxMotivoContingencia->Items()->Count(), 2);
       EXPECT_TRUE(f.Panel1->Visible());
       EXPECT_FALSE(f.Pnl_Impressao->Visible());
@@ -1115,15 +1115,15 @@ TEST_F(NativoTest, ModeSwitchOnTheNFeTabAsksAndAnnouncesAndNoPutsTheBoxBack) {
     const char* mostrado;
     bool motivo;
   } passos[] = {
-      {"SVC-AN", mrYes, contingencia.arg("SVC-AN"), M::moSVCAN, "SVC-AN", true},
+      {"SVC-RS", mrYes, contingencia.arg("SVC-RS"), M::moSVCRS, "SVC-RS", true},
       {"Normal", mrYes, "Modo de Emissão alterado com sucesso para Normal", M::moNormal, "Normal", false},
       {"EPEC", mrNo, {}, M::moNormal, "Normal", false},
       {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},
-      {"SVC-AN", mrNo, {}, M::moEPEC, "EPEC", true},
+      {"SVC-RS", mrNo, {}, M::moEPEC, "EPEC", true},
       {"EPEC", mrYes, contingencia.arg("EPEC"), M::moEPEC, "EPEC", true},  // asked also without a change
   };
   Gerencia(9001, [&](TF_eDoc_Nativo& f) {
-    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "SVC-AN", "EPEC"}));
+    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "SVC-RS", "EPEC"}));
     EXPECT_EQ(f.comboModo->Style(), csDropDownList) << "the demo company may use FS-DA";
     for (const auto& p : passos) {
       SCOPED_TRACE(p.escolha);
@@ -1451,8 +1451,8 @@ TEST_F(NativoTest, ARefusedReplyIsReadBetweenItsTagsAndTheAuditRowTakesQuotes) {
 
 TEST_F(NativoTest, ResolveConsultsEachNFeOfAnUnknownLotSettlesOneWithoutKeyAndRefusesOutsideNormal) {
   const struct { int id; const char* chave; } notas[] = {
-      {9011, "35251212345678000195550010000048111000481110"},
-      {9012, "35251212345678000195550010000048121000481210"},
+      {9011, "50251212345678000195550010000048111000481117"},
+      {9012, "50251212345678000195550010000048121000481210"},
       {9013, nullptr}};
   for (const auto& n : notas) {
     Nota(n.id, "P", n.id - 9011 + 4811);
@@ -1519,8 +1519,11 @@ TEST_F(NativoTest, ResolveOfThreeNFeOfOneReceiptAnsweredYesAndNo) {
     for (int i = 0; i < 3; ++i) {
       fakesefaz::OpcoesExemplo o;
       o.nNF = QString::number(base + i);
-      tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + fakesefaz::Tx2Exemplo(o);
-      chaves.push_back(fakesefaz::ChaveExemplo(o));
+      // The golden issued in the company's state (Mato Grosso do Sul), under its own key.
+      const QString nota = fakesefaz::Renumerar(
+          fakesefaz::Tx2Exemplo(o).replace("cUF_B02=35", "cUF_B02=50").replace("=NFe35", "=NFe50"), o.nNF);
+      tx2 += (tx2.isEmpty() ? QString() : QStringLiteral("\r\n")) + nota;
+      chaves.push_back(fakesefaz::ChaveTx2(nota));
     }
     Gerencia(9001, [&](TF_eDoc_Nativo& f) {
       const QString envio = f.spdNFe->EnviarNF("1", f.spdNFe->AssinarNota(f.spdNFe->ConverterLoteParaXml(tx2)));

@@ -247,7 +247,7 @@ TEST_F(CTeNativoTest, CancelaRegistersTheEventAndCancelsTheCTe) {
 // component, its text kept). TAVRO_GOLDEN_DUMP=1 writes the files instead of comparing.
 TEST_F(CTeNativoTest, GoldenTextsOfThe40AndThe30CTe) {
   // A server kept in the company's zone: its stored times are the state's wall times as written.
-  tavrotest::ZonaHost zona("America/Sao_Paulo");
+  tavrotest::ZonaHost zona("America/Campo_Grande");
   GerenciaCTe({731001, 731002}, [&](TF_eDoc_Nativo& f) { f.btnEnvia->Click(); });
   const struct {
     int id;
@@ -421,10 +421,10 @@ TEST_F(CTeNativoTest, ResolveIsRefusedOutsideTheNormalMode) {
   Exec("update tavro_fis.cte set situacao = 'P' where id_cte = 731001");
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
-    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência SVC-SP"), mrOk);
+    ui.expectBox(QRegularExpression("^Modo de Emissão alterado com sucesso para Contingência SVC-RS"), mrOk);
     f.ComboBoxMotivoContingencia->SetItemIndex(0);
     auto* combo = qobject_cast<QComboBox*>(f.comboModo->Widget());
-    const int i = f.comboModo->Items()->IndexOf("SVC-SP");
+    const int i = f.comboModo->Items()->IndexOf("SVC-RS");
     ASSERT_GE(i, 0);
     combo->setCurrentIndex(i);
     emit combo->activated(i);

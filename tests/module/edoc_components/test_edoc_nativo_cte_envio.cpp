@@ -1,7 +1,7 @@
 // "Envia" of the components company's CT-e as a user reaches it: three CT-e in the grid's own
 // order from the CT-e screen, the trip tab of a shipping list, the refusals that write
 // nothing, a component failure in the middle of a run, and the emission modes of a carrier
-// of São Paulo with the service status (the greyed FS-DA entry: test_edoc_nativo.cpp).
+// of Mato Grosso do Sul with the service status (the greyed FS-DA entry: test_edoc_nativo.cpp).
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -235,10 +235,10 @@ TEST_F(CTeEnvioTest, AComponentErrorOnTheSecondOfThreeEndsTheRun) {
 
 // ---------------------------------------------------------------- modes and status
 
-TEST_F(CTeEnvioTest, ModesOfACarrierOfSaoPaulo) {
+TEST_F(CTeEnvioTest, ModesOfACarrierOfMatoGrossoDoSul) {
   GerenciaCTe({731001}, [&](TF_eDoc_Nativo& f) {
-    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "FS-DA", "SVC-SP", "EPEC", "NFF"}));
-    EXPECT_EQ(f.Label22->Caption(), "Situação SVC-SP");
+    EXPECT_EQ(f.comboModo->Items()->ToQStringList(), (QStringList{"Normal", "FS-DA", "SVC-RS", "EPEC", "NFF"}));
+    EXPECT_EQ(f.Label22->Caption(), "Situação SVC-RS");
     EXPECT_FALSE(f.GroupBoxMotivoContingencia->Visible());
     // FS-DA: the reason box and its announcement; Normal hides it and clears the reason.
     ui.expectBox("Deseja realmente mudar o Modo de Transmissão?", mrYes);
@@ -269,14 +269,14 @@ TEST_F(CTeEnvioTest, ModesOfACarrierOfSaoPaulo) {
   EXPECT_EQ(Cte(731001, "forma_emissao"), "2");
   EXPECT_EQ(Cte(731001, "situacao"), "P");
   EXPECT_EQ(Cte(731001, "contingencia_justificativa"), "SEFAZ fora do ar");
-  // Its EPEC (110113) went to the contingency authoriser of SP's carriers, never as a CT-e to
+  // Its EPEC (110113) went to the contingency authoriser of MS's carriers, never as a CT-e to
   // the authorisation.
   EXPECT_EQ(Chamadas("CTeRecepcaoSincV4"), 0);
   std::vector<fakesefaz::Chamada> epec;
   for (const auto& c : sefaz->Chamadas())
     if (c.servico == "CTeRecepcaoEventoV4") epec.push_back(c);
   ASSERT_EQ(epec.size(), 1u);
-  EXPECT_EQ(epec[0].autorizador, "SVCSP");
+  EXPECT_EQ(epec[0].autorizador, "SVCRS");
   EXPECT_EQ(epec[0].resposta, "136");
   EXPECT_EQ(epec[0].esquemas, "eventoCTe_v4.00.xsd evEPECCTe_v4.00.xsd");
   EXPECT_NE(epec[0].corpo.find("<xJust>SEFAZ fora do ar</xJust>"), std::string::npos) << epec[0].corpo;

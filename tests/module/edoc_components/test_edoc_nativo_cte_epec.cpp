@@ -110,7 +110,7 @@ TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
   // with that key.
   const auto epec = De("CTeRecepcaoEventoV4");
   ASSERT_EQ(epec.size(), 1u);
-  EXPECT_EQ(epec[0].autorizador, "SVCSP");
+  EXPECT_EQ(epec[0].autorizador, "SVCRS");
   EXPECT_EQ(ChaveDe(epec[0]), chave);
   const auto consultas = De("CTeConsultaV4");
   ASSERT_EQ(consultas.size(), 1u);
@@ -118,7 +118,7 @@ TEST_F(CTeEpecTest, ItsKeyOfTypeFourIsKeptAndEveryLaterRequestAsksForIt) {
   EXPECT_EQ(consultas[0].resposta, "217") << "the authority held only its EPEC";
   const auto envios = De("CTeRecepcaoSincV4");
   ASSERT_EQ(envios.size(), 1u);
-  EXPECT_EQ(envios[0].autorizador, "SP");
+  EXPECT_EQ(envios[0].autorizador, "MS");
   EXPECT_EQ(ChaveDe(envios[0]), chave);
   EXPECT_EQ(Elemento(envios[0], "tpEmis"), "4");
   EXPECT_EQ(Elemento(envios[0], "xJust"), "SEFAZ fora do ar");

@@ -247,7 +247,7 @@ TEST_F(EnvioNativoTest, RefusedSelectionsSendNothing) {
                  mrOk);
     f.enviarNFeSelecionadas(Seleciona(f, {venda, devolucao}));
 
-    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("SVC-AN"));
+    f.comboModo->SetItemIndex(f.comboModo->Items()->IndexOf("SVC-RS"));
     f.ComboBoxMotivoContingencia->SetItemIndex(-1);
     ui.expectBox("Atenção! Informe o motivo da Contingência para prosseguir! ", mrOk);
     f.enviarNFeSelecionadas(Seleciona(f, {venda}));

@@ -303,13 +303,13 @@ TEST_F(EsquemaNativoTest, EpecRegistersEachDocumentOnItsOwnAndTheResendGoesToThe
     EXPECT_EQ(Coluna(b, "forma_emissao"), "1");
 
     // The single re-send reaches the state's own service whatever the component's mode.
-    f.spdNFe->ModoOperacao = vendor::TModoOperacaoNFe::moSVCAN;
+    f.spdNFe->ModoOperacao = vendor::TModoOperacaoNFe::moSVCRS;
     size_t r = sefaz->Chamadas().size();
     f.reenviarNFe(QString::number(a), QString::fromStdString(Coluna(a, "chave_acesso")));
     const auto depois = sefaz->Chamadas();
     while (r < depois.size() && depois[r].servico != "NFeAutorizacao4") ++r;
     ASSERT_LT(r, depois.size()) << Log(f);
-    EXPECT_EQ(depois[r].autorizador, "SP") << "the state's own service, not SVC-AN";
+    EXPECT_EQ(depois[r].autorizador, "MS") << "the state's own service, not SVC-RS";
   });
 }
 
