@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/data/DBTables.h"
+#include "platform/ui/DBGrids.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variant.h"
 #include "module/edoc_control/U_ValorConsulta.h"
@@ -75,6 +76,27 @@ inline QString NomeDaChave(const QString& chave) {
   for (QChar c : chave)
     if (c.isDigit()) r += c;
   return r;
+}
+
+// Each ticked row the grid shows (a filtered grid hides some), made current in turn; the grid
+// stays still meanwhile and the current row comes back at the end.
+template <class F>
+void ParaCadaMarcadaVisivel(TQuery* q, TDBGrid* g, F&& f) {
+  if (!q->Active()) return;
+  const int atual = q->RecNo();
+  std::vector<int> mostradas;
+  for (int i = 1; i <= q->RecordCount(); ++i)
+    if (g->RowShown(i)) mostradas.push_back(i);
+  q->DisableControls();
+  struct Reabilita {
+    TQuery* q;
+    ~Reabilita() { q->EnableControls(); }
+  } reabilita{q};
+  for (int i : mostradas) {
+    q->SetRecNo(i);
+    if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1")) f();
+  }
+  if (atual > 0) q->SetRecNo(atual);
 }
 
 }  // namespace nativo::comum

@@ -49,6 +49,7 @@ namespace {
 
 using nativo::comum::kIdentificadorNotasEntrada;
 using nativo::comum::CampoNativo;
+using nativo::comum::ParaCadaMarcadaVisivel;
 using nativo::comum::Reabrir;
 using nativo::comum::TextoAmbiente;
 using nativo::comum::Valor;
@@ -458,25 +459,11 @@ TQuery* TF_eDoc_Nativo::selecionarNFe() {
 }
 
 void TF_eDoc_Nativo::registrarSelecaoGrade(TDBGrid* g, TQuery* q) {
-  if (!q->Active()) return;
-  const int atual = q->RecNo();
-  // Only the rows the grid shows (a filtered grid hides some).
-  std::vector<int> mostradas;
-  for (int i = 1; i <= q->RecordCount(); ++i)
-    if (g->RowShown(i)) mostradas.push_back(i);
-  q->DisableControls();
-  struct Reabilita {
-    TQuery* q;
-    ~Reabilita() { q->EnableControls(); }
-  } reabilita{q};
-  for (int i : mostradas) {
-    q->SetRecNo(i);
-    if (q->FieldByName(QStringLiteral("SEL"))->AsString() != QLatin1String("1")) continue;
+  ParaCadaMarcadaVisivel(q, g, [&] {
     InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     if (g == DBTVRomaneio && q->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QLatin1String("Sim"))
       ++V_QtdeReentradaSelecionado;
-  }
-  if (atual > 0) q->SetRecNo(atual);
+  });
 }
 
 void TF_eDoc_Nativo::registrarSelecaoRomaneio() {
@@ -490,23 +477,7 @@ TQuery* TF_eDoc_Nativo::selecionarCTe() {
   LimpaClausulaIn(1);
   TDBGrid* g = TabSheetCTe->TabVisible() ? cxGridDBTCTeAvulso : cxGridDBTViagem;
   TQuery* q = g == cxGridDBTCTeAvulso ? Q_Cte : Q_Viagem;
-  if (q->Active()) {
-    const int atual = q->RecNo();
-    q->DisableControls();
-    struct Reabilita {
-      TQuery* q;
-      ~Reabilita() { q->EnableControls(); }
-    } reabilita{q};
-    std::vector<int> mostradas;
-    for (int i = 1; i <= q->RecordCount(); ++i)
-      if (g->RowShown(i)) mostradas.push_back(i);
-    for (int i : mostradas) {
-      q->SetRecNo(i);
-      if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1"))
-        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_CTE"))->Value());
-    }
-    if (atual > 0) q->SetRecNo(atual);
-  }
+  ParaCadaMarcadaVisivel(q, g, [q] { InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_CTE"))->Value()); });
   Reabrir(Q_CTeSelecionado);
   return Q_CTeSelecionado;
 }

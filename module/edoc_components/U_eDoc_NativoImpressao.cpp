@@ -125,23 +125,7 @@ edocimp::RelacaoCanhotos& TF_eDoc_Nativo::relacaoCanhotos() { return impressao()
 TQuery* TF_eDoc_Nativo::selecionarMDFe() {
   LimpaClausulaIn(1);
   TQuery* q = Q_MDFe;
-  if (q->Active()) {
-    const int atual = q->RecNo();
-    q->DisableControls();
-    struct Reabilita {
-      TQuery* q;
-      ~Reabilita() { q->EnableControls(); }
-    } reabilita{q};
-    std::vector<int> mostradas;
-    for (int i = 1; i <= q->RecordCount(); ++i)
-      if (cxGridDBTVMDFe->RowShown(i)) mostradas.push_back(i);
-    for (int i : mostradas) {
-      q->SetRecNo(i);
-      if (q->FieldByName(QStringLiteral("SEL"))->AsString() == QLatin1String("1"))
-        InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_MDFE"))->Value());
-    }
-    if (atual > 0) q->SetRecNo(atual);
-  }
+  ParaCadaMarcadaVisivel(q, cxGridDBTVMDFe, [q] { InsereClausulaIn(1, q->FieldByName(QStringLiteral("ID_MDFE"))->Value()); });
   TQuery& sel = *impressao().Q_MDFeSelecionado;
   ReabreNativoImpressao(sel);
   return &sel;
